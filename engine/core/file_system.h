@@ -1,0 +1,36 @@
+#pragma once
+// The one file layer of the engine. Asset reads and every write go through it,
+// so tests can inject faults (disk full, short writes, failed renames) and an
+// Android build can read assets from the APK.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Whole-file read; nullopt when the file is missing or unreadable.
+  virtual std::optional<std::string> readFile(const std::filesystem::path& path) = 0;
+  virtual bool exists(const std::filesystem::path& path) = 0;
+  virtual bool createDirectories(const std::filesystem::path& path) = 0;
+
+  // Low-level write steps, so the preferences store can write a temp file,
+  // flush it, rename it over the old one and flush the folder.
+  // Each returns false on failure; `error` (when given) gets a readable reason.
+  virtual bool writeFileDurably(const std::filesystem::path& path, std::string_view bytes,
+                                std::string* error) = 0;
+  virtual bool rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::string* error) = 0;
+  virtual bool syncDirectory(const std::filesystem::path& dir, std::string* error) = 0;
+  virtual bool remove(const std::filesystem::path& path) = 0;
+
+  // The process-wide real file system (POSIX).
+  static FileSystem& real();
+};
+
+}  // namespace engine
