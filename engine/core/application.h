@@ -1,0 +1,54 @@
+#pragma once
+// What the game may ask of the application: the screen, quitting, the system
+// language, the platform, and whether it is in the background. The app layer
+// (window or headless) implements the screen changes; the rest is state.
+#include <functional>
+#include <string>
+
+namespace engine {
+
+struct Resolution {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Resolution&) const = default;
+};
+
+class Application {
+ public:
+  // --- screen -------------------------------------------------------------
+  // The display (phone screen or desktop monitor/window) in pixels.
+  Resolution display() const { return display_; }
+  // The resolution the 3D view renders at; scaled to the window.
+  Resolution resolution() const { return resolution_; }
+  bool fullscreen() const { return fullscreen_; }
+  void setResolution(int width, int height, bool fullscreen);
+  int screenWidth() const { return display_.width; }
+  int screenHeight() const { return display_.height; }
+
+  // --- process ------------------------------------------------------------
+  void quit() { quit_requested_ = true; }
+  bool quitRequested() const { return quit_requested_; }
+  // English name of the system language ("Portuguese", "English", ...).
+  const std::string& systemLanguage() const { return language_; }
+  const std::string& platform() const { return platform_; }  // "Android", "Linux"
+  bool paused() const { return paused_; }
+
+  // --- set by the app layer -----------------------------------------------
+  void setDisplay(Resolution r) { display_ = r; }
+  void setSystemLanguage(std::string language) { language_ = std::move(language); }
+  void setPlatform(std::string platform) { platform_ = std::move(platform); }
+  void setPausedFlag(bool paused) { paused_ = paused; }
+  // Called when the game changes the resolution (the window applies it).
+  std::function<void(Resolution, bool fullscreen)> on_resolution_change;
+
+ private:
+  Resolution display_{1920, 1080};
+  Resolution resolution_{1920, 1080};
+  bool fullscreen_ = true;
+  bool quit_requested_ = false;
+  bool paused_ = false;
+  std::string language_ = "English";
+  std::string platform_ = "Linux";
+};
+
+}  // namespace engine

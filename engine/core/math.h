@@ -1,0 +1,37 @@
+#pragma once
+// Maths types of the engine: GLM, right-handed, Y up, -Z forward is NOT used:
+// like most game engines we call +Z "forward", +X "right" and +Y "up".
+// Angles in scene data are Euler degrees (pitch X, yaw Y, roll Z, applied Y, X, Z).
+#define GLM_FORCE_XYZW_ONLY
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+namespace engine {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+// Linear RGBA colour, components 0..1.
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  constexpr Color() = default;
+  constexpr Color(float r_, float g_, float b_, float a_ = 1.0f) : r(r_), g(g_), b(b_), a(a_) {}
+  Vec4 vec() const { return {r, g, b, a}; }
+  bool operator==(const Color&) const = default;
+};
+
+inline constexpr Vec3 kForward{0, 0, 1};
+inline constexpr Vec3 kRight{1, 0, 0};
+inline constexpr Vec3 kUp{0, 1, 0};
+
+// Euler degrees (x pitch, y yaw, z roll) to a rotation: yaw, then pitch, then roll.
+Quat eulerDegrees(const Vec3& degrees);
+Vec3 toEulerDegrees(const Quat& q);
+// Rotation that looks along `forward` with `up` as the up hint.
+Quat lookRotation(const Vec3& forward, const Vec3& up = kUp);
+
+}  // namespace engine

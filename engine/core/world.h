@@ -1,0 +1,242 @@
+#pragma once
+// The world: every live scene object, the current scene, the frame loop, time,
+// input, random, saved preferences, the application and the engine systems.
+// One world per process in the game; tests make as many as they like, one
+// after another.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/input.h"
+#include "engine/core/message.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/system.h"
+#include "engine/core/template.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class Prefs;
+class FileSystem;
+class TraceSink;
+class SequenceScheduler;
+class DelayedCalls;
+class SceneLibrary;
+
+struct WorldOptions {
+  std::filesystem::path assets_dir = "assets";  // scenes/ and templates/ below it
+  std::filesystem::path prefs_file;             // empty: preferences kept in memory only
+  uint64_t seed = 0x5eed;
+  FileSystem* file_system = nullptr;            // null: the real one
+};
+
+class World {
+ public:
+  explicit World(WorldOptions options = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // --- objects --------------------------------------------------------------
+  // A new empty object in the current scene, active, at the origin of its parent.
+  Object* createObject(std::string name = "Object", Object* parent = nullptr);
+  // A complete copy of a template (with children) when the call returns; its
+  // behaviours have been created and enabled; they start before the next phase.
+  // Null (and an error line) when the template is empty.
+  Object* instantiate(const TemplateRef& tmpl, Object* parent = nullptr);
+  Object* instantiate(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
+                      Object* parent = nullptr);
+  // Destroyed at the end of the frame, or after `delay_seconds` of game time.
+  void destroy(Object* object, float delay_seconds = 0.0f);
+  void destroy(Behaviour* behaviour);
+  // Keeps a root object (and its children) alive across scene loads.
+  void dontDestroyOnLoad(Object* object);
+  bool isPersistent(const Object* object) const;
+
+  // Finding sees active objects only. By name it is O(1) through an index.
+  Object* find(std::string_view name) const;
+  std::vector<Object*> findAll(std::string_view name) const;
+  Object* findWithTag(std::string_view tag) const;
+  std::vector<Object*> findObjectsWithTag(std::string_view tag) const;
+  template <class T>
+  T* findObjectOfType() const;
+  template <class T>
+  std::vector<T*> findObjectsOfType() const;
+  // Every root object (persistent ones included), active or not.
+  std::vector<Object*> roots() const;
+  size_t objectCount() const { return objects_.size(); }
+
+  // --- scenes -----------------------------------------------------------------
+  // Synchronous: the scene is replaced after this frame, before the next one.
+  void loadScene(std::string name);
+  // Asynchronous: the file is read and checked on a worker thread while the
+  // current scene keeps running; it replaces the scene at the end of the
+  // first frame after it is ready. Requests are served in order.
+  void loadSceneAsync(std::string name);
+  // Replaces the scene right now (boot, tests). On a bad file the error line is
+  // written, the current scene stays, and false is returned.
+  bool loadSceneNow(std::string_view name);
+  const std::string& sceneName() const { return scene_name_; }
+  bool sceneLoadPending() const;
+  SceneLibrary& scenes() { return *scenes_; }
+  uint32_t sceneId() const { return scene_id_; }
+
+  // --- frame ------------------------------------------------------------------
+  // Runs one frame of `unscaled_dt` seconds (see engine/core/system.h).
+  void frame(float unscaled_dt);
+  // Runs the callback on the game thread at the start of the next frame.
+  // Safe to call from any thread.
+  void post(std::function<void()> callback);
+  // Background / foreground: tells behaviours and systems, flushes preferences.
+  void applicationPause(bool paused);
+  // Process end: flushes preferences, destroys everything.
+  void shutdown();
+
+  // --- services ---------------------------------------------------------------
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Input& input() { return input_; }
+  Random& random() { return random_; }
+  Prefs& prefs() { return *prefs_; }
+  Application& app() { return app_; }
+  const WorldOptions& options() const { return options_; }
+  SequenceScheduler& sequences() { return *sequences_; }
+  DelayedCalls& delayedCalls() { return *delayed_; }
+  void setTrace(TraceSink* trace) { trace_ = trace; }
+  TraceSink* trace() const { return trace_; }
+
+  template <class T>
+  T* system() const {
+    auto it = systems_by_type_.find(std::type_index(typeid(T)));
+    return it == systems_by_type_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  template <class T, class... Args>
+  T& addSystem(Args&&... args) {
+    auto sys = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *sys;
+    systems_by_type_[std::type_index(typeid(T))] = sys.get();
+    systems_.push_back(std::move(sys));
+    return ref;
+  }
+
+  // The world whose frame or load is running (behaviours' world() is better).
+  static World* current();
+
+  // Internal: used by Object, Behaviour and the scene loader.
+  struct Internal;
+
+ private:
+  friend class Object;
+  friend class Behaviour;
+  friend struct Internal;
+
+  struct PhaseList {
+    std::vector<Behaviour*> items;
+    size_t live = 0;
+    bool holes = false;
+  };
+
+  Object* newObject(std::string name);
+  void linkObject(Object* o, Object* parent);
+  void runCreation(const std::vector<Object*>& built);
+  void activateTree(Object* o, bool active);
+  void createBehaviour(Behaviour* b);
+  void enableBehaviour(Behaviour* b);
+  void disableBehaviour(Behaviour* b);
+  void queueStart(Behaviour* b);
+  void runPendingStarts();
+  void addToPhases(Behaviour* b);
+  void removeFromPhases(Behaviour* b);
+  template <class Fn>
+  void runPhase(PhaseList& list, Fn&& call);
+  void compact(PhaseList& list, int phase_index);
+  void runDueDestroys();
+  void destroyNow(Object* o);
+  void destroyBehaviourNow(Behaviour* b);
+  void applySceneLoads();
+  bool replaceScene(const std::string& name, std::shared_ptr<const struct SceneData> data);
+  void indexName(Object* o);
+  void unindexName(Object* o);
+  void indexTag(Object* o);
+  void unindexTag(Object* o);
+  void indexType(Behaviour* b, std::type_index t);
+  void unindexType(Behaviour* b);
+  void runPosted();
+
+  struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using NameIndex =
+      std::unordered_map<std::string, std::vector<Object*>, StringHash, std::equal_to<>>;
+
+  WorldOptions options_;
+  Time time_;
+  Input input_;
+  Random random_;
+  Application app_;
+  std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<SceneLibrary> scenes_;
+  std::unique_ptr<SequenceScheduler> sequences_;
+  std::unique_ptr<DelayedCalls> delayed_;
+  TraceSink* trace_ = nullptr;
+
+  std::unordered_map<Object*, std::unique_ptr<Object>> objects_;
+  std::vector<Object*> roots_;
+  NameIndex by_name_;
+  NameIndex by_tag_;
+  std::unordered_map<std::type_index, std::vector<Behaviour*>> by_type_;
+
+  PhaseList update_list_, fixed_list_, late_list_;
+  std::vector<Behaviour*> pending_starts_;
+  std::vector<Object*> pending_destroys_;
+  std::vector<Behaviour*> pending_behaviour_destroys_;
+  struct DelayedDestroy {
+    ObjectRef object;
+    double at;  // scaled time
+  };
+  std::vector<DelayedDestroy> delayed_destroys_;
+
+  std::string scene_name_;
+  uint32_t scene_id_ = 0;
+  struct PendingLoad;
+  std::vector<std::unique_ptr<PendingLoad>> pending_loads_;
+  double accumulator_ = 0.0;
+  bool in_frame_ = false;
+
+  std::vector<std::unique_ptr<System>> systems_;
+  std::unordered_map<std::type_index, System*> systems_by_type_;
+
+  std::mutex posted_mutex_;
+  std::vector<std::function<void()>> posted_;
+};
+
+template <class T>
+T* World::findObjectOfType() const {
+  auto it = by_type_.find(std::type_index(typeid(T)));
+  if (it == by_type_.end()) return nullptr;
+  for (Behaviour* b : it->second)
+    if (b->isActiveAndEnabled()) return static_cast<T*>(b);
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::findObjectsOfType() const {
+  std::vector<T*> out;
+  auto it = by_type_.find(std::type_index(typeid(T)));
+  if (it == by_type_.end()) return out;
+  for (Behaviour* b : it->second)
+    if (b->isActiveAndEnabled()) out.push_back(static_cast<T*>(b));
+  return out;
+}
+
+}  // namespace engine
