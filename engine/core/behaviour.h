@@ -115,6 +115,8 @@ class Behaviour : public Handled {
  private:
   friend class World;
   friend class Object;
+  friend class Registry;
+  friend struct Object::Access;
   Object* object_ = nullptr;
   const struct ComponentType* type_ = nullptr;
   uint8_t phases_ = 0;
@@ -141,3 +143,5 @@ constexpr uint8_t phaseMask() {
 }  // namespace detail
 
 }  // namespace engine
+
+#include "engine/core/object_inl.h"

@@ -41,6 +41,9 @@ class LoadContext {
   // fit (for instance the component asked for is not on it).
   using Assign = std::function<bool(Object*)>;
   void referTo(std::string path, std::string expected, Assign assign);
+  // Paths are resolved from this object (a template's root), or from the
+  // scene's top-level objects when null. Set by the scene builder.
+  Object* base = nullptr;
 
   // Templates by name: the scene's own section first, then template files.
   std::function<std::shared_ptr<const TemplateData>(std::string_view name, std::string& error)>
@@ -48,6 +51,7 @@ class LoadContext {
 
   struct PendingRef {
     std::string path, expected, file, object_path, field;
+    Object* base = nullptr;
     Assign assign;
   };
   std::vector<PendingRef> pending_refs;

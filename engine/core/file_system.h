@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -28,6 +29,12 @@ class FileSystem {
                       std::string* error) = 0;
   virtual bool syncDirectory(const std::filesystem::path& dir, std::string* error) = 0;
   virtual bool remove(const std::filesystem::path& path) = 0;
+  // Entries of a folder (full paths, any order); empty when it cannot be read.
+  // The default lists nothing, for file systems that cannot enumerate (asset
+  // archives); the preferences store uses it to clean up temp files left by a crash.
+  virtual std::vector<std::filesystem::path> listDirectory(const std::filesystem::path& dir) {
+    return {};
+  }
 
   // The process-wide real file system (POSIX).
   static FileSystem& real();

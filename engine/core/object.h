@@ -163,4 +163,5 @@ using ObjectRef = Handle<Object>;
 
 }  // namespace engine
 
-#include "engine/core/object_inl.h"
+// Template members need Behaviour complete; behaviour.h pulls them in.
+#include "engine/core/behaviour.h"

@@ -18,7 +18,10 @@ namespace engine {
 
 class Prefs {
  public:
-  // `file` is the preferences file (e.g. <pref dir>/prefs.json). Loads it now.
+  // `file` is the preferences file (e.g. <pref dir>/prefs.json). Loads it now;
+  // temp files left beside it by an interrupted save are removed. An empty
+  // path keeps the values in memory only (nothing is read or written).
+  // One thread: the game thread (a pause flush from another thread is queued).
   explicit Prefs(std::filesystem::path file, FileSystem& fs = FileSystem::real());
   ~Prefs();  // flushes
   Prefs(const Prefs&) = delete;

@@ -87,7 +87,11 @@ class Registry {
 namespace detail {
 template <class P>
 P convertArg(const MessageArg& arg);
-}
+template <> bool convertArg<bool>(const MessageArg&);
+template <> int convertArg<int>(const MessageArg&);
+template <> float convertArg<float>(const MessageArg&);
+template <> std::string convertArg<std::string>(const MessageArg&);
+}  // namespace detail
 
 template <class T>
 class TypeBuilder {

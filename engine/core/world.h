@@ -5,6 +5,7 @@
 // after another.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -215,6 +216,8 @@ class World {
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systems_by_type_;
+
+  std::map<const TemplateData*, std::shared_ptr<const TemplateData>> validated_templates_;
 
   std::mutex posted_mutex_;
   std::vector<std::function<void()>> posted_;

@@ -1,0 +1,105 @@
+#include "engine/core/input.h"
+
+#include <algorithm>
+#include <string>
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kKeyNames[] = {
+    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q",
+    "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+    "Escape", "Enter", "Space", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
+    "RightControl", "LeftAlt", "RightAlt", "Up", "Down", "Left", "Right", "F1", "F2", "F3", "F4",
+    "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+static_assert(std::size(kKeyNames) == size_t(Key::Count));
+
+}  // namespace
+
+std::optional<Key> keyFromName(std::string_view name) {
+  for (size_t i = 1; i < std::size(kKeyNames); ++i) {
+    const auto& k = kKeyNames[i];
+    if (k.size() == name.size() &&
+        std::equal(k.begin(), k.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return Key(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view keyName(Key key) {
+  const size_t i = size_t(key);
+  return i < std::size(kKeyNames) ? kKeyNames[i] : "None";
+}
+
+void Input::beginFrame() {
+  down_.fill(false);
+  up_.fill(false);
+  mouse_down_.fill(false);
+  mouse_delta_ = Vec2(0.0f);
+  wheel_ = 0.0f;
+  // Ended pointers are gone; the others are stationary until they move.
+  pointers_.erase(std::remove_if(pointers_.begin(), pointers_.end(),
+                                 [](const Pointer& p) { return p.phase == PointerPhase::Ended; }),
+                  pointers_.end());
+  for (auto& p : pointers_) {
+    p.phase = PointerPhase::Stationary;
+    p.delta = Vec2(0.0f);
+  }
+}
+
+void Input::setKey(Key k, bool held) {
+  const size_t i = idx(k);
+  if (held && !held_[i]) down_[i] = true;
+  if (!held && held_[i]) up_[i] = true;
+  held_[i] = held;
+}
+
+void Input::setMouse(Vec2 position, std::array<bool, 3> buttons) {
+  mouse_delta_ += position - mouse_position_;
+  mouse_position_ = position;
+  for (int b = 0; b < 3; ++b) {
+    if (buttons[b] && !mouse_held_[b]) mouse_down_[b] = true;
+    mouse_held_[b] = buttons[b];
+  }
+}
+
+void Input::pointerDown(int id, Vec2 position) {
+  for (auto& p : pointers_)
+    if (p.id == id) {
+      p.position = position;
+      p.phase = PointerPhase::Began;
+      return;
+    }
+  pointers_.push_back(Pointer{id, position, Vec2(0.0f), PointerPhase::Began});
+}
+
+void Input::pointerMove(int id, Vec2 position) {
+  for (auto& p : pointers_)
+    if (p.id == id && p.phase != PointerPhase::Ended) {
+      p.delta += position - p.position;
+      p.position = position;
+      if (p.phase != PointerPhase::Began) p.phase = PointerPhase::Moved;
+      return;
+    }
+}
+
+void Input::pointerUp(int id, Vec2 position) {
+  for (auto& p : pointers_)
+    if (p.id == id) {
+      p.delta += position - p.position;
+      p.position = position;
+      p.phase = PointerPhase::Ended;
+      return;
+    }
+}
+
+void Input::releaseAll() {
+  for (size_t i = 0; i < kKeys; ++i)
+    if (held_[i]) setKey(Key(i), false);
+  mouse_held_.fill(false);
+  for (auto& p : pointers_) p.phase = PointerPhase::Ended;
+  axes_.fill(0.0f);
+}
+
+}  // namespace engine

@@ -1,0 +1,1 @@
+// Shared state definitions follow.
