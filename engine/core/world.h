@@ -20,6 +20,7 @@
 #include "engine/core/message.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
+#include "engine/core/scene_library.h"
 #include "engine/core/system.h"
 #include "engine/core/template.h"
 #include "engine/core/time.h"
