@@ -2,6 +2,7 @@
 // What the game may ask of the application: the screen, quitting, the system
 // language, the platform, and whether it is in the background. The app layer
 // (window or headless) implements the screen changes; the rest is state.
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,8 @@ class Application {
   void setPausedFlag(bool paused) { paused_ = paused; }
   // Called when the game changes the resolution (the window applies it).
   std::function<void(Resolution, bool fullscreen)> on_resolution_change;
+  // Set by the renderer when there is one: saves the last frame as a PNG.
+  std::function<bool(const std::filesystem::path&, std::string* error)> screenshot;
 
  private:
   Resolution display_{1920, 1080};

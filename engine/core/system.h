@@ -14,6 +14,8 @@
 //   afterLateUpdate()             systems (interface layout, audio listener...)
 //   render()                      systems
 //   end-of-frame sequences, destroys due, scene loads
+#include <vector>
+
 namespace engine {
 
 class World;
@@ -33,5 +35,35 @@ class System {
   virtual void sceneLoaded(World&) {}
   virtual void applicationPause(World&, bool paused) {}
 };
+
+}  // namespace engine
+
+// Engine modules install their systems into a new world through installers
+// they register at load time, so the app needs no list of modules.
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class Platform;
+
+struct InstallContext {
+  Platform* platform = nullptr;  // the window, or the headless stand-in
+  bool headless = true;
+  bool mobile = false;           // touch controls shown on desktop
+};
+
+class SystemInstallers {
+ public:
+  using Installer = std::function<void(World&, const InstallContext&)>;
+  // Lower `order` installs first (physics 100, render 200, audio 300, ui 400).
+  static void add(std::string name, int order, Installer installer);
+  static void installAll(World& world, const InstallContext& context);
+  static std::vector<std::string> names();
+};
+
+#define ENGINE_SYSTEM_INSTALLER(Name, Order, Fn)                                 \
+  [[maybe_unused]] static const bool engineInstaller_##Name =                    \
+      (::engine::SystemInstallers::add(#Name, Order, Fn), true)
 
 }  // namespace engine

@@ -1,0 +1,161 @@
+#include "engine/app/app.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/app/headless_platform.h"
+#include "engine/app/script.h"
+#include "engine/app/trace_writer.h"
+#include "engine/core/log.h"
+#include "engine/core/system.h"
+#include "engine/core/world.h"
+#if STREETHEAT_HAS_WINDOW
+#include "engine/render/sdl_platform.h"
+#endif
+
+namespace engine {
+
+std::filesystem::path defaultPrefsDir(const GameInfo& game) {
+  char* path = SDL_GetPrefPath(game.org.c_str(), game.name.c_str());
+  std::filesystem::path p = path ? path : ".";
+  SDL_free(path);
+  return p;
+}
+
+std::string systemLanguage() {
+  std::string lang = "English";
+#if SDL_VERSION_ATLEAST(2, 0, 14)
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    if (locales[0].language && std::string(locales[0].language) == "pt") lang = "Portuguese";
+    SDL_free(locales);
+  }
+#endif
+  return lang;
+}
+
+namespace {
+
+std::unique_ptr<Platform> makePlatform(const AppConfig& cfg, std::string& error) {
+  if (cfg.headless) return std::make_unique<HeadlessPlatform>(cfg.display);
+#if STREETHEAT_HAS_WINDOW
+  return makeSdlPlatform(cfg.fullscreen.value_or(false), cfg.resolution, error);
+#else
+  error = "this build has no window; run with --headless";
+  return nullptr;
+#endif
+}
+
+}  // namespace
+
+int runApp(int argc, char** argv, const GameInfo& game,
+           const std::function<void(World&, const AppConfig&)>& setup) {
+  int exit_code = 0;
+  auto parsed = parseCommandLine(argc, argv, game, exit_code);
+  if (!parsed) return exit_code;
+  const AppConfig cfg = *parsed;
+
+  std::optional<Script> script;
+  if (!cfg.script.empty()) {
+    std::string error;
+    script = Script::load(cfg.script, error);
+    if (!script) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  std::string error;
+  std::unique_ptr<Platform> platform = makePlatform(cfg, error);
+  if (!platform) {
+    std::fprintf(stderr, "Cannot open the game window: %s\n", error.c_str());
+    return 1;
+  }
+
+  WorldOptions options;
+  options.assets_dir = cfg.assets_dir;
+  const auto prefs_dir = cfg.prefs_dir.empty() ? defaultPrefsDir(game) : cfg.prefs_dir;
+  std::error_code ec;
+  std::filesystem::create_directories(prefs_dir, ec);
+  options.prefs_file = prefs_dir / "prefs.json";
+  options.seed = cfg.seed;
+  World world(options);
+
+  Application& app = world.app();
+  app.setDisplay(cfg.headless ? cfg.display : platform->windowSize());
+  app.setSystemLanguage(cfg.language.empty() ? systemLanguage() : cfg.language);
+  Platform* plat = platform.get();
+  app.on_resolution_change = [plat, &cfg](Resolution r, bool fullscreen) {
+    // --resolution / --fullscreen / --windowed override the game for this run.
+    plat->applyResolution(cfg.resolution.value_or(r), cfg.fullscreen.value_or(fullscreen));
+  };
+
+  std::unique_ptr<TraceWriter> trace;
+  if (!cfg.trace.empty()) {
+    trace = std::make_unique<TraceWriter>(world, cfg.trace);
+    if (!trace->ok()) {
+      std::fprintf(stderr, "Cannot write the trace file %s\n", cfg.trace.string().c_str());
+      return 2;
+    }
+    world.setTrace(trace.get());
+  }
+
+  InstallContext context{plat, cfg.headless, cfg.mobile};
+  SystemInstallers::installAll(world, context);
+  if (setup) setup(world, cfg);
+
+  if (!world.loadSceneNow(cfg.first_scene)) {
+    std::fprintf(stderr, "The first scene '%s' could not be loaded (see the log above)\n",
+                 cfg.first_scene.c_str());
+    world.setTrace(nullptr);
+    return 1;
+  }
+
+  ScriptHost host{app.screenshot, trace.get()};
+  int64_t frames = 0;
+  double last = plat->now();
+  bool failed = false;
+  for (;;) {
+    world.input().beginFrame();
+    if (!plat->pumpEvents(world)) break;
+    Script::State state = Script::State::Running;
+    if (script) {
+      host.screenshot = app.screenshot;
+      state = script->beforeFrame(world, host);
+      if (state == Script::State::Failed) {
+        Log::error(script->failure());
+        std::fprintf(stderr, "%s\n", script->failure().c_str());
+        failed = true;
+        break;
+      }
+    }
+    const double now = plat->now();
+    const float dt = cfg.headless ? cfg.frame_time : float(now - last);
+    last = now;
+    world.frame(app.paused() && !cfg.headless ? 0.0f : dt);
+    if (trace) trace->endFrame();
+    plat->present();
+    ++frames;
+    if (app.quitRequested()) break;
+    if (cfg.frames && frames >= *cfg.frames) break;
+    if (cfg.seconds && world.time().unscaledTime + 1e-9 >= *cfg.seconds) break;
+    if (script && state == Script::State::Done && !cfg.frames && !cfg.seconds) break;
+  }
+
+  if (!cfg.screenshot.empty()) {
+    std::string shot_error;
+    if (!app.screenshot) {
+      std::fprintf(stderr, "--screenshot needs the window (this run has no renderer)\n");
+      failed = true;
+    } else if (!app.screenshot(cfg.screenshot, &shot_error)) {
+      std::fprintf(stderr, "Screenshot failed: %s\n", shot_error.c_str());
+      failed = true;
+    }
+  }
+  world.shutdown();
+  world.setTrace(nullptr);
+  return failed ? 1 : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,13 @@
+#pragma once
+// Police_Car_Controller: its shared state (class-level fields read and written across
+// subsystems). The behaviour's own scene-data fields and steps live with it.
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/handle.h"
+
+class Police_Car_Controller : public engine::Behaviour {
+ public:
+  // --- shared state ---
+  static inline engine::ObjectRef player{};             // the player locator "Player_Position", shared by all police cars
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Police_Creator: its shared state (class-level fields read and written across
+// subsystems). The behaviour's own scene-data fields and steps live with it.
+#include <string>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/handle.h"
+
+class Police_Creator : public engine::Behaviour {
+ public:
+  // --- shared state ---
+  static inline int number_of_police_in_action{0};            // police cars alive
+  static inline bool police_helicopter_created{false};        // a police helicopter is in the city
+};

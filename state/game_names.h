@@ -1,0 +1,27 @@
+#pragma once
+// Named messages, well-known object names and interface sound words, declared
+// once for every subsystem.
+#include <string_view>
+
+namespace msg {
+inline constexpr std::string_view kBannerShow = "Banner_Show";
+inline constexpr std::string_view kInterstitialShow = "Interstitial_Show";
+inline constexpr std::string_view kShowVideo = "ShowVideo";
+inline constexpr std::string_view kLoadAd = "LoadAd";
+inline constexpr std::string_view kShowAdIfAvailable = "ShowAdIfAvailable";
+}  // namespace msg
+
+namespace objname {
+inline constexpr std::string_view kAds = "Ads";
+inline constexpr std::string_view kSettings = "Settings";
+inline constexpr std::string_view kPause = "Pause";
+inline constexpr std::string_view kPlayer = "Player";
+inline constexpr std::string_view kPlayerPosition = "Player_Position";
+inline constexpr std::string_view kMusicPlayer = "MusicPlayer";
+}  // namespace objname
+
+namespace sound {
+inline constexpr std::string_view kIdle = "idle";
+inline constexpr std::string_view kClick = "click";
+inline constexpr std::string_view kCash = "cash";
+}  // namespace sound
