@@ -27,7 +27,8 @@ class Prefs {
   Prefs(const Prefs&) = delete;
   Prefs& operator=(const Prefs&) = delete;
 
-  int getInt(std::string_view key) const;      // 0 when absent (a float key reads truncated)
+  int getInt(std::string_view key) const;      // 0 when absent (a float key reads truncated
+                                               // toward zero, saturated; NaN reads 0)
   float getFloat(std::string_view key) const;  // 0 when absent (an int key reads as float)
   void setInt(std::string_view key, int value);
   void setFloat(std::string_view key, float value);
