@@ -1,0 +1,175 @@
+#include "engine/ui/event_system.h"
+
+#include <algorithm>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/ui/button.h"
+
+namespace engine::ui {
+namespace {
+
+PointerHandler* asHandler(Behaviour* b) {
+  return b && b->isActiveAndEnabled() ? dynamic_cast<PointerHandler*>(b) : nullptr;
+}
+
+PointerEvent eventFor(int id, Vec2 position, Vec2 delta, Vec2 press) {
+  PointerEvent e;
+  e.pointer_id = id;
+  e.position = position;
+  e.delta = delta;
+  e.press_position = press;
+  return e;
+}
+
+}  // namespace
+
+Behaviour* EventSystem::handlerFor(Object* object) {
+  for (Object* o = object; o; o = o->parent())
+    for (const auto& c : o->components())
+      if (asHandler(c.get())) return c.get();
+  return nullptr;
+}
+
+EventSystem::Track* EventSystem::find(int id) {
+  for (Track& t : tracks_)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+Behaviour* EventSystem::hovered(int pointer_id) const {
+  for (const Track& t : tracks_)
+    if (t.id == pointer_id) return t.hovered.get();
+  return nullptr;
+}
+
+Behaviour* EventSystem::pressed(int pointer_id) const {
+  for (const Track& t : tracks_)
+    if (t.id == pointer_id) return t.pressed.get();
+  return nullptr;
+}
+
+void EventSystem::setHovered(Track& t, Behaviour* hit, const PointerEvent& e) {
+  Behaviour* old = t.hovered.get();
+  if (old == hit) return;
+  t.hovered = hit;
+  if (PointerHandler* h = asHandler(old)) h->onPointerExit(e);
+  if (PointerHandler* h = asHandler(hit)) h->onPointerEnter(e);
+}
+
+void EventSystem::begin(Track& t, Behaviour* hit, const Pointer& p) {
+  t.position = t.press_position = p.position;
+  const PointerEvent e = eventFor(t.id, p.position, Vec2(0.0f), p.position);
+  setHovered(t, hit, e);
+  t.pressed = hit;
+  if (PointerHandler* h = asHandler(hit)) {
+    h->onPointerDown(e);
+    if (h->dragThreshold() <= 0.0f && asHandler(t.pressed.get())) {
+      t.drag_begun = true;
+      h->onBeginDrag(e);
+    }
+  }
+}
+
+void EventSystem::move(Track& t, Behaviour* hit, const Pointer& p) {
+  const Vec2 delta = p.position - t.position;
+  t.position = p.position;
+  const PointerEvent e = eventFor(t.id, p.position, delta, t.press_position);
+  setHovered(t, hit, e);
+  if (delta == Vec2(0.0f)) return;
+  PointerHandler* h = asHandler(t.pressed.get());
+  if (!h) return;
+  if (!t.drag_begun && glm::length(p.position - t.press_position) >= h->dragThreshold()) {
+    t.drag_begun = true;
+    h->onBeginDrag(e);
+  }
+  if (t.drag_begun && (h = asHandler(t.pressed.get()))) h->onDrag(e);
+}
+
+void EventSystem::release(Track& t, Behaviour* hit, bool cancelled) {
+  PointerEvent e = eventFor(t.id, t.position, Vec2(0.0f), t.press_position);
+  e.cancelled = cancelled;
+  Behaviour* pressed = t.pressed.get();
+  e.over = !cancelled && pressed && hit == pressed;
+  if (PointerHandler* h = asHandler(pressed)) {
+    h->onPointerUp(e);
+    if (e.over && (h = asHandler(pressed))) h->onPointerClick(e);
+    if (t.drag_begun && (h = asHandler(pressed))) h->onEndDrag(e);
+  }
+  t.pressed.reset();
+  t.drag_begun = false;
+  e.over = false;
+  setHovered(t, nullptr, e);
+}
+
+void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Vec2 screen,
+                          std::vector<UiElement> elements) {
+  std::vector<Ended> ended_now;
+  std::vector<int> seen;
+  bool stale = false;  // handlers ran since `elements` was taken
+  for (const Pointer& p : pointers) {
+    if (std::find(seen.begin(), seen.end(), p.id) != seen.end()) continue;  // listed twice
+    seen.push_back(p.id);
+    Track* t = find(p.id);
+    if (!t && p.phase == PointerPhase::Ended) {
+      // A release we already handled, listed again: not a new tap.
+      const bool repeat = std::any_of(ended_last_frame_.begin(), ended_last_frame_.end(),
+                                      [&](const Ended& x) { return x.id == p.id && x.position == p.position; });
+      if (repeat) continue;
+    }
+    if (stale) elements = collectElements(world, screen);
+    const UiElement* under = hitTest(elements, p.position);
+    Behaviour* hit = handlerFor(under ? under->object : nullptr);
+    if (!t) {
+      tracks_.push_back(Track{});
+      t = &tracks_.back();
+      t->id = p.id;
+      begin(*t, hit, p);
+    } else {
+      move(*t, hit, p);
+    }
+    if (p.phase == PointerPhase::Ended) {
+      release(*t, hit, false);
+      ended_now.push_back({p.id, p.position});
+      const int id = p.id;
+      tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(),
+                                   [id](const Track& x) { return x.id == id; }),
+                    tracks_.end());
+    }
+    stale = true;
+  }
+  // Pointers that vanished without a release are cancelled.
+  for (size_t i = 0; i < tracks_.size();) {
+    if (std::find(seen.begin(), seen.end(), tracks_[i].id) != seen.end()) {
+      ++i;
+      continue;
+    }
+    Track gone = tracks_[i];
+    tracks_.erase(tracks_.begin() + long(i));
+    release(gone, nullptr, true);
+  }
+  ended_last_frame_ = std::move(ended_now);
+}
+
+void EventSystem::hover(World& world, std::optional<Vec2> mouse,
+                        const std::vector<UiElement>& elements) {
+  Behaviour* over = nullptr;
+  if (mouse) {
+    const UiElement* under = hitTest(elements, *mouse);
+    over = handlerFor(under ? under->object : nullptr);
+  }
+  if (mouse_over_.get() == over) return;
+  if (auto* b = dynamic_cast<Button*>(mouse_over_.get())) b->setMouseOver(false);
+  mouse_over_ = over;
+  if (auto* b = dynamic_cast<Button*>(over)) b->setMouseOver(true);
+}
+
+void EventSystem::cancelAll() {
+  std::vector<Track> gone;
+  gone.swap(tracks_);
+  for (Track& t : gone) release(t, nullptr, true);
+  ended_last_frame_.clear();
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,68 @@
+#pragma once
+// The pointer event system: follows every pointer (each finger and the
+// mouse) from frame to frame, hit-tests the interface under it top-most
+// first, and delivers enter, exit, down, up, click and drag events to
+// PointerHandlers (see pointer_handler.h for the order). Fingers are
+// independent: one can hold the accelerator while another steers.
+#include <optional>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/input.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/pointer_handler.h"
+
+namespace engine {
+class Behaviour;
+class World;
+}  // namespace engine
+
+namespace engine::ui {
+
+class EventSystem {
+ public:
+  // One frame of pointers as engine::Input lists them. `elements` is this
+  // frame's layout pass, used for hit tests; after a pointer's handlers ran
+  // (they may show or hide panels) the layout is taken again from the world.
+  void process(World& world, const std::vector<Pointer>& pointers, Vec2 screen,
+               std::vector<UiElement> elements);
+  // The desktop mouse without a button held: highlights what it is over.
+  void hover(World& world, std::optional<Vec2> mouse, const std::vector<UiElement>& elements);
+  // Every pointer vanishes (focus lost, pause, scene replaced): up without
+  // click, then exit, for each.
+  void cancelAll();
+
+  size_t pointerCount() const { return tracks_.size(); }
+  // The handler a pointer is over / went down on, or null.
+  Behaviour* hovered(int pointer_id) const;
+  Behaviour* pressed(int pointer_id) const;
+
+  // The first enabled PointerHandler on `object` or above it (up to its root).
+  static Behaviour* handlerFor(Object* object);
+
+ private:
+  struct Track {
+    int id = 0;
+    Vec2 position{0.0f};
+    Vec2 press_position{0.0f};
+    Handle<Behaviour> hovered;
+    Handle<Behaviour> pressed;
+    bool drag_begun = false;
+  };
+  struct Ended {
+    int id;
+    Vec2 position;
+  };
+
+  void begin(Track& t, Behaviour* hit, const Pointer& p);
+  void move(Track& t, Behaviour* hit, const Pointer& p);
+  void release(Track& t, Behaviour* hit, bool cancelled);
+  void setHovered(Track& t, Behaviour* hit, const PointerEvent& e);
+  Track* find(int id);
+
+  std::vector<Track> tracks_;
+  std::vector<Ended> ended_last_frame_;
+  Handle<Behaviour> mouse_over_;
+};
+
+}  // namespace engine::ui

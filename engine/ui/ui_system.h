@@ -1,0 +1,63 @@
+#pragma once
+// The interface system of a world (installed by installUi). Each frame:
+//   beginFrame       lays the canvases out, then delivers this frame's
+//                    pointers (touches and the mouse) to the elements, so
+//                    behaviours see presses in the same frame's update
+//   afterLateUpdate  sliders take values behaviours wrote, buttons fade
+//                    their tint (unscaled time: it works at time scale 0)
+//   render           after the 3D renderer: builds the quads and draws them
+//                    with GL, or draws nothing when no GL context is current
+//                    (headless), where layout and events still work.
+#include <memory>
+#include <optional>
+
+#include "engine/core/system.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/gl_renderer.h"
+#include "engine/ui/glyph_atlas.h"
+
+namespace engine::ui {
+
+class UiSystem : public System {
+ public:
+  void beginFrame(World& world) override;
+  void afterLateUpdate(World& world) override;
+  void render(World& world) override;
+  void sceneUnloading(World& world) override;
+  void applicationPause(World& world, bool paused) override;
+
+  // The window size layout and drawing use: this when set, else the
+  // application's display size (which the app layer keeps equal to the
+  // drawable size of the window).
+  void setScreenSize(std::optional<Vec2> size) { screen_override_ = size; }
+  Vec2 screenSize(World& world) const;
+  // Off: render() draws nothing even with a GL context (tools, tests).
+  void setDrawingEnabled(bool on) { drawing_enabled_ = on; }
+
+  // GPU objects: deleted with their context current, or forgotten after the
+  // context was lost; they are made again at the next draw.
+  void releaseGpu(bool context_lost) { renderer_.release(context_lost); }
+
+  EventSystem& events() { return events_; }
+  const DrawList& lastDrawList() const { return draw_list_; }
+  const GlRenderer::Stats& renderStats() const { return renderer_.stats(); }
+  GlyphAtlas& atlas() { return atlas_; }
+
+  // Builds this frame's quads without drawing (render() does this first).
+  const DrawList& buildDrawList(World& world);
+
+ private:
+  void syncElements(World& world, float unscaled_dt);
+
+  EventSystem events_;
+  GlyphAtlas atlas_;
+  DrawList draw_list_;
+  GlRenderer renderer_;
+  std::optional<Vec2> screen_override_;
+  bool drawing_enabled_ = true;
+  Vec2 last_mouse_{0.0f};
+  bool mouse_seen_ = false;
+};
+
+}  // namespace engine::ui
