@@ -80,6 +80,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
   std::filesystem::create_directories(prefs_dir, ec);
   options.prefs_file = prefs_dir / "prefs.json";
   options.seed = cfg.seed;
+  options.deterministic_loads = cfg.headless;
   World world(options);
 
   Application& app = world.app();

@@ -45,6 +45,7 @@ void guarded(const char* what, Behaviour* b, Fn&& fn) {
 struct World::PendingLoad {
   std::string name;
   bool async = false;
+  uint64_t requested_frame = 0;
   std::future<std::pair<std::shared_ptr<const SceneData>, std::string>> future;
 };
 
@@ -528,6 +529,7 @@ void World::loadSceneAsync(std::string name) {
   auto load = std::make_unique<PendingLoad>();
   load->name = name;
   load->async = true;
+  load->requested_frame = time_.frameCount;
   SceneLibrary* lib = scenes_.get();
   load->future = std::async(std::launch::async, [lib, name] {
     std::string error;
@@ -558,7 +560,12 @@ void World::applySceneLoads() {
     std::shared_ptr<const SceneData> data;
     std::string error;
     if (load.async) {
-      if (load.future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+      // Deterministic runs (headless, tests) take the scene at the end of
+      // the frame after the request, however long the worker needed.
+      const bool ready =
+          load.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      if (!ready && !(options_.deterministic_loads && load.requested_frame < time_.frameCount))
+        return;
       auto [d, e] = load.future.get();
       data = std::move(d);
       error = std::move(e);

@@ -39,6 +39,10 @@ struct WorldOptions {
   std::filesystem::path prefs_file;             // empty: preferences kept in memory only
   uint64_t seed = 0x5eed;
   FileSystem* file_system = nullptr;            // null: the real one
+  // Asynchronous loads complete at the end of the frame after the request
+  // (waiting for the reader if need be), so runs repeat frame for frame.
+  // The windowed game turns this off and never waits.
+  bool deterministic_loads = true;
 };
 
 class World {

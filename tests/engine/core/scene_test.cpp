@@ -51,6 +51,9 @@ class SceneTest : public ::testing::Test {
     engine::Log::setEcho(false);
     engine::Log::clear();
     test::journal().clear();
+    SetUpScenes(world);
+  }
+  static void SetUpScenes(World& world) {
     world.scenes().addScene("Good", {{"objects", json::array({obj(
         "Root", json::array({{{"type", "Probe"}, {"label", "root"}}}),
         json::array({obj("Child", json::array({{{"type", "Wired"}, {"target", "Root"},
@@ -170,6 +173,10 @@ TEST_F(SceneTest, PersistentObjectsSurviveEveryLoad) {
 }
 
 TEST_F(SceneTest, AsynchronousLoadKeepsTheCurrentSceneRunningUntilReady) {
+  engine::WorldOptions free_running;
+  free_running.deterministic_loads = false;
+  engine::World world(free_running);
+  SetUpScenes(world);
   std::atomic<bool> release{false};
   world.scenes().addGenerator("Slow", [&] {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
