@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Shared by ./play and ./test: installs the Debian packages the build needs
+# (with sudo when not root) and configures and builds the project.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${STREETHEAT_BUILD_DIR:-$ROOT/build}"
+BUILD_TYPE="${STREETHEAT_BUILD_TYPE:-RelWithDebInfo}"
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache
+  libsdl2-dev libepoxy-dev libbullet-dev librecast-dev libopenal-dev libglm-dev
+  nlohmann-json3-dev libstb-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core xvfb xauth libgl1-mesa-dri
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+  cmake --build "$BUILD_DIR" -j "$(nproc)" "$@"
+}
+
+install_missing
+build "$@"
