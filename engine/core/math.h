@@ -2,7 +2,6 @@
 // Maths types of the engine: GLM, right-handed, Y up, -Z forward is NOT used:
 // like most game engines we call +Z "forward", +X "right" and +Y "up".
 // Angles in scene data are Euler degrees (pitch X, yaw Y, roll Z, applied Y, X, Z).
-#define GLM_FORCE_XYZW_ONLY
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
