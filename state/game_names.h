@@ -18,6 +18,11 @@ inline constexpr std::string_view kPause = "Pause";
 inline constexpr std::string_view kPlayer = "Player";
 inline constexpr std::string_view kPlayerPosition = "Player_Position";
 inline constexpr std::string_view kMusicPlayer = "MusicPlayer";
+inline constexpr std::string_view kVehicleCreator = "Vehicle_Creator";
+inline constexpr std::string_view kCarIdle = "Car_Idle";
+inline constexpr std::string_view kCarDriving = "Car_Driving";
+inline constexpr std::string_view kButtonsController = "Buttons_Controller";
+inline constexpr std::string_view kButtonsDriving = "Buttons_Driving";
 }  // namespace objname
 
 namespace sound {
