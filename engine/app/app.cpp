@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+
+#include <nlohmann/json.hpp>
 #include <memory>
 
 #include "engine/app/headless_platform.h"
@@ -87,9 +89,15 @@ int runApp(int argc, char** argv, const GameInfo& game,
   app.setDisplay(cfg.headless ? cfg.display : platform->windowSize());
   app.setSystemLanguage(cfg.language.empty() ? systemLanguage() : cfg.language);
   Platform* plat = platform.get();
-  app.on_resolution_change = [plat, &cfg](Resolution r, bool fullscreen) {
+  TraceWriter* trace_ptr = nullptr;
+  app.on_resolution_change = [plat, &cfg, &trace_ptr](Resolution r, bool fullscreen) {
     // --resolution / --fullscreen / --windowed override the game for this run.
-    plat->applyResolution(cfg.resolution.value_or(r), cfg.fullscreen.value_or(fullscreen));
+    const Resolution applied = cfg.resolution.value_or(r);
+    const bool full = cfg.fullscreen.value_or(fullscreen);
+    plat->applyResolution(applied, full);
+    if (trace_ptr)
+      trace_ptr->event("resolution", {{"width", applied.width}, {"height", applied.height},
+                                      {"fullscreen", full}});
   };
 
   std::unique_ptr<TraceWriter> trace;
@@ -100,6 +108,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
       return 2;
     }
     world.setTrace(trace.get());
+    trace_ptr = trace.get();
   }
 
   InstallContext context{plat, cfg.headless, cfg.mobile};
@@ -156,6 +165,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
   }
   world.shutdown();
   world.setTrace(nullptr);
+  trace_ptr = nullptr;
   return failed ? 1 : 0;
 }
 
