@@ -1,6 +1,8 @@
 #pragma once
-// Camera_Rotate_Area: its shared state (class-level fields read and written across
-// subsystems). The behaviour's own scene-data fields and steps live with it.
+// Camera_Rotate_Area: the showroom's drag area. Its press sets
+// Camera_Rotate_Area.can_rotate and its release clears it (the scene binds
+// Can_Rotate_Void to the area's press with true and its release with false);
+// while it is set the showroom camera follows the drag instead of orbiting.
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -10,4 +12,7 @@ class Camera_Rotate_Area : public engine::Behaviour {
  public:
   // --- shared state ---
   static inline bool can_rotate{false};        // the player is dragging on the showroom's rotate area
+
+  void onStart() override;
+  void Can_Rotate_Void(bool rotate);
 };

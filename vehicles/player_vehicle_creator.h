@@ -1,15 +1,47 @@
 #pragma once
-// Player_Vehicle_Creator: its shared state (class-level fields read and written across
-// subsystems). The behaviour's own scene-data fields and steps live with it.
+// Vehicle spawners.
+//
+// Player_Vehicle_Creator puts the vehicle the player chose at the scene's
+// "Vehicle_Creator" marker, named "Car_Idle", and replaces it whenever
+// Player_Vehicle_Creator.vehicle_selected changes: the showroom swaps the
+// shown vehicle at once, a city places the chosen one once, parked.
+//
+// Vehicle_Creator places one randomly chosen vehicle of its own list beside
+// itself, 5 m to its right facing its way, or 5 m to its left turned round.
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/template.h"
 
 class Player_Vehicle_Creator : public engine::Behaviour {
  public:
+  // --- scene data ---
+  std::vector<engine::TemplateRef> vehicles;  // entry k-1 is the vehicle numbered k
+
   // --- shared state ---
   static inline int vehicle_selected{1};              // 1-based position in the vehicle template list
   static inline int vehicle_active{0};                // position shown or spawned; 0 none
   static inline int number_of_vehicles{1};            // length of the vehicle template list
+
+  void onStart() override;
+  void update() override;
+
+ private:
+  bool reported_missing_marker_ = false;
+};
+
+class Vehicle_Creator : public engine::Behaviour {
+ public:
+  // --- scene data ---
+  std::vector<engine::TemplateRef> vehicles;  // the candidates
+
+  // --- run-time state ---
+  engine::ObjectRef vehicles_clone;  // the vehicle this creator spawned
+  int vehicles_direction = 1;        // 1: +5 m on local x; 2: -5 m, turned by 180 degrees
+
+  static constexpr float kSideOffset = 5.0f;  // m along the creator's local x
+
+  void onStart() override;
 };
