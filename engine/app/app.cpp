@@ -14,7 +14,11 @@
 #include "engine/core/system.h"
 #include "engine/core/world.h"
 #if STREETHEAT_HAS_WINDOW
+#include "engine/render/render.h"
 #include "engine/render/sdl_platform.h"
+#endif
+#if STREETHEAT_HAS_AUDIO
+#include "engine/audio/audio.h"
 #endif
 
 namespace engine {
@@ -42,7 +46,16 @@ namespace {
 std::unique_ptr<Platform> makePlatform(const AppConfig& cfg, std::string& error) {
   if (cfg.headless) return std::make_unique<HeadlessPlatform>(cfg.display);
 #if STREETHEAT_HAS_WINDOW
-  return makeSdlPlatform(cfg.fullscreen.value_or(false), cfg.resolution, error);
+  SdlPlatformOptions options;
+  options.fullscreen = cfg.fullscreen.value_or(false);
+  options.lock_fullscreen = cfg.fullscreen.has_value();
+  if (cfg.resolution) options.window = *cfg.resolution;
+  auto sdl = std::make_unique<SdlPlatform>(options);
+  if (!sdl->ok()) {
+    error = sdl->error();
+    return nullptr;
+  }
+  return sdl;
 #else
   error = "this build has no window; run with --headless";
   return nullptr;
@@ -112,6 +125,18 @@ int runApp(int argc, char** argv, const GameInfo& game,
   }
 
   InstallContext context{plat, cfg.headless, cfg.mobile};
+#if STREETHEAT_HAS_AUDIO
+  // A silent device when headless still tracks what plays.
+  installAudio(world, cfg.headless);
+#endif
+#if STREETHEAT_HAS_WINDOW
+  if (!cfg.headless) {
+    installRenderer(world, *plat);
+    app.screenshot = [&world](const std::filesystem::path& file, std::string* why) {
+      return screenshot(world, file, why);
+    };
+  }
+#endif
   SystemInstallers::installAll(world, context);
   if (setup) setup(world, cfg);
 
