@@ -78,6 +78,12 @@ TEST_F(GameRun, ScriptsSetStateAndCheckExpectations) {
   EXPECT_NE(bad.output.find("s.txt:2: expected scene 'City_2'"), std::string::npos) << bad.output;
 }
 
+TEST_F(GameRun, PressingPlayInTheMenuOpensTheShowroom) {
+  const Run r = run("", "wait 3.2\nexpect scene MainMenu\npress Button_Play\nframes 2\n"
+                        "expect scene Vehicle_Selection\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
 TEST_F(GameRun, BadCommandLinesAreRefused) {
   for (const char* args : {"--bogus", "--seed x", "--resolution 12by7", "--frames -3"}) {
     SCOPED_TRACE(args);
