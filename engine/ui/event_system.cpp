@@ -105,22 +105,24 @@ void EventSystem::release(Track& t, Behaviour* hit, bool cancelled) {
 
 void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Vec2 screen,
                           std::vector<UiElement> elements) {
-  std::vector<Ended> ended_now;
   std::vector<int> seen;
   bool stale = false;  // handlers ran since `elements` was taken
   for (const Pointer& p : pointers) {
     if (std::find(seen.begin(), seen.end(), p.id) != seen.end()) continue;  // listed twice
     seen.push_back(p.id);
-    Track* t = find(p.id);
-    if (!t && p.phase == PointerPhase::Ended) {
-      // A release we already handled, listed again: not a new tap.
-      const bool repeat = std::any_of(ended_last_frame_.begin(), ended_last_frame_.end(),
-                                      [&](const Ended& x) { return x.id == p.id && x.position == p.position; });
-      if (repeat) continue;
+    // A pointer cancelled while held stays ignored until it is lifted; a new
+    // touch may reuse its id.
+    if (auto it = std::find(ignored_.begin(), ignored_.end(), p.id); it != ignored_.end()) {
+      if (p.phase != PointerPhase::Began) {
+        if (p.phase == PointerPhase::Ended) ignored_.erase(it);
+        continue;
+      }
+      ignored_.erase(it);
     }
     if (stale) elements = collectElements(world, screen);
     const UiElement* under = hitTest(elements, p.position);
     Behaviour* hit = handlerFor(under ? under->object : nullptr);
+    Track* t = find(p.id);
     if (!t) {
       tracks_.push_back(Track{});
       t = &tracks_.back();
@@ -131,7 +133,6 @@ void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Ve
     }
     if (p.phase == PointerPhase::Ended) {
       release(*t, hit, false);
-      ended_now.push_back({p.id, p.position});
       const int id = p.id;
       tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(),
                                    [id](const Track& x) { return x.id == id; }),
@@ -149,7 +150,7 @@ void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Ve
     tracks_.erase(tracks_.begin() + long(i));
     release(gone, nullptr, true);
   }
-  ended_last_frame_ = std::move(ended_now);
+  std::erase_if(ignored_, [&](int id) { return std::find(seen.begin(), seen.end(), id) == seen.end(); });
 }
 
 void EventSystem::hover(World& world, std::optional<Vec2> mouse,
@@ -168,8 +169,10 @@ void EventSystem::hover(World& world, std::optional<Vec2> mouse,
 void EventSystem::cancelAll() {
   std::vector<Track> gone;
   gone.swap(tracks_);
-  for (Track& t : gone) release(t, nullptr, true);
-  ended_last_frame_.clear();
+  for (Track& t : gone) {
+    ignored_.push_back(t.id);
+    release(t, nullptr, true);
+  }
 }
 
 }  // namespace engine::ui

@@ -29,7 +29,7 @@ class EventSystem {
   // The desktop mouse without a button held: highlights what it is over.
   void hover(World& world, std::optional<Vec2> mouse, const std::vector<UiElement>& elements);
   // Every pointer vanishes (focus lost, pause, scene replaced): up without
-  // click, then exit, for each.
+  // click, then exit, for each. Fingers still held are ignored until lifted.
   void cancelAll();
 
   size_t pointerCount() const { return tracks_.size(); }
@@ -49,11 +49,6 @@ class EventSystem {
     Handle<Behaviour> pressed;
     bool drag_begun = false;
   };
-  struct Ended {
-    int id;
-    Vec2 position;
-  };
-
   void begin(Track& t, Behaviour* hit, const Pointer& p);
   void move(Track& t, Behaviour* hit, const Pointer& p);
   void release(Track& t, Behaviour* hit, bool cancelled);
@@ -61,7 +56,7 @@ class EventSystem {
   Track* find(int id);
 
   std::vector<Track> tracks_;
-  std::vector<Ended> ended_last_frame_;
+  std::vector<int> ignored_;  // cancelled while held, until lifted
   Handle<Behaviour> mouse_over_;
 };
 

@@ -3,48 +3,50 @@
 namespace engine::ui {
 
 std::u32string decodeUtf8(std::string_view text) {
+  // Follows Unicode's "maximal subpart" practice: a bad lead byte, or a
+  // sequence broken off early, gives one U+FFFD, and decoding resumes at
+  // the first byte that cannot continue it.
   std::u32string out;
   out.reserve(text.size());
-  size_t i = 0;
   const size_t n = text.size();
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  size_t i = 0;
   while (i < n) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
+    const unsigned char b0 = byte(i);
     if (b0 < 0x80) {
       out.push_back(b0);
       ++i;
       continue;
     }
-    int extra;
-    char32_t cp;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-      extra = 1, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      extra = 2, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      extra = 3, cp = b0 & 0x07, min = 0x10000;
+    int extra = 0;
+    char32_t cp = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      extra = 1, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      extra = 2, cp = b0 & 0x0F;
+      if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+      if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      extra = 3, cp = b0 & 0x07;
+      if (b0 == 0xF0) lo = 0x90;  // no overlong forms
+      if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
-      out.push_back(kReplacementChar);  // continuation byte or 0xF8..0xFF
+      out.push_back(kReplacementChar);  // continuation byte, C0, C1, F5..FF
       ++i;
       continue;
     }
     size_t j = i + 1;
     bool ok = true;
     for (int k = 0; k < extra; ++k, ++j) {
-      if (j >= n || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) {
+      const unsigned char min = k == 0 ? lo : 0x80, max = k == 0 ? hi : 0xBF;
+      if (j >= n || byte(j) < min || byte(j) > max) {
         ok = false;
         break;
       }
-      cp = (cp << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
+      cp = (cp << 6) | (byte(j) & 0x3F);
     }
-    if (!ok) {
-      // Resume at the byte that broke the sequence: it may start a good one.
-      out.push_back(kReplacementChar);
-      i = j;
-      continue;
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacementChar;
-    out.push_back(cp);
+    out.push_back(ok ? cp : kReplacementChar);
     i = j;
   }
   return out;
