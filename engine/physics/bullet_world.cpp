@@ -71,7 +71,10 @@ struct CcdCallback : btCollisionWorld::ClosestConvexResultCallback {
   btVector3 motion_;
 };
 
-constexpr float kCcdBackoff = 0.01f;  // units left between a clamped body and the wall
+// A clamped body is left this far (units) into what it hit, so that the next
+// step's contact generation sees it for sure and the solver stops it there;
+// a gap, even a small one, can be wider than a small shape's contact range.
+constexpr float kCcdPenetration = 0.01f;
 
 }  // namespace
 }  // namespace detail
@@ -111,7 +114,8 @@ void PhysicsWorld::Impl::clampCcdMotion(btRigidBody* body, btTransform& predicte
   detail::CcdCallback cb(body, from.getOrigin(), predicted.getOrigin());
   dynamics->convexSweepTest(sweep, from * part, to * part, cb, 0.0f);
   if (!cb.hasHit() || cb.m_closestHitFraction >= 1.0f) return;
-  const float f = std::max(0.0f, cb.m_closestHitFraction - detail::kCcdBackoff / length);
+  const float depth = std::min(detail::kCcdPenetration, 0.2f * float(body->getCcdSweptSphereRadius()));
+  const float f = std::min(1.0f, cb.m_closestHitFraction + depth / length);
   body->setHitFraction(cb.m_closestHitFraction);
   predicted.setOrigin(from.getOrigin() + motion * f);
   predicted.setRotation(from.getRotation().slerp(predicted.getRotation(), f));

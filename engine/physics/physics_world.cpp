@@ -26,6 +26,10 @@ PhysicsWorld::Impl::Impl(World& w) : world(w) {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   dynamics->clampMotion = [this](btRigidBody* b, btTransform& t) { clampCcdMotion(b, t); };
   dynamics->getSolverInfo().m_numIterations = 10;
+  // Push overlapping bodies apart by position only, not with a velocity they
+  // keep afterwards (a bullet stopped in a wall must not drift back out).
+  dynamics->getSolverInfo().m_splitImpulse = true;
+  dynamics->getSolverInfo().m_splitImpulsePenetrationThreshold = -0.001f;
   layer_version = LayerCollision::version();
 }
 

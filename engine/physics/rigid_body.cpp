@@ -11,7 +11,9 @@ namespace engine {
 
 namespace {
 
-btRigidBody* live(detail::BodySlot* slot) {
+// The Bullet body, made now if the body was added this frame.
+btRigidBody* live(detail::BodySlot* slot, PhysicsWorld* physics) {
+  if (slot && (!slot->in_bullet || slot->structure_dirty) && physics) physics->impl().ensureSynced();
   return slot && slot->in_bullet && slot->body ? slot->body.get() : nullptr;
 }
 
@@ -44,14 +46,14 @@ void RigidBody::onDisable() {
 }
 
 Vec3 RigidBody::velocity() const {
-  if (btRigidBody* b = live(slot_)) return detail::gl(b->getLinearVelocity());
+  if (btRigidBody* b = live(slot_, physics_)) return detail::gl(b->getLinearVelocity());
   return pending_velocity_;
 }
 
 void RigidBody::setVelocity(const Vec3& v) {
   const Vec3 kept = unfrozen(v, constraints, kFreezePositionX, kFreezePositionY, kFreezePositionZ);
   if (is_kinematic) return;  // a kinematic body's velocity comes from its motion
-  if (btRigidBody* b = live(slot_)) {
+  if (btRigidBody* b = live(slot_, physics_)) {
     b->setLinearVelocity(detail::bt(kept));
     if (glm::length(kept) > 0) b->activate(true);
   } else {
@@ -60,7 +62,7 @@ void RigidBody::setVelocity(const Vec3& v) {
 }
 
 Vec3 RigidBody::angularVelocity() const {
-  if (btRigidBody* b = live(slot_)) return detail::gl(b->getAngularVelocity());
+  if (btRigidBody* b = live(slot_, physics_)) return detail::gl(b->getAngularVelocity());
   return pending_angular_velocity_;
 }
 
@@ -69,7 +71,7 @@ void RigidBody::setAngularVelocity(const Vec3& w) {
   const float len = glm::length(kept);
   if (len > max_angular_velocity && len > 0) kept *= max_angular_velocity / len;
   if (is_kinematic) return;
-  if (btRigidBody* b = live(slot_)) {
+  if (btRigidBody* b = live(slot_, physics_)) {
     b->setAngularVelocity(detail::bt(kept));
     if (len > 0) b->activate(true);
   } else {
@@ -78,14 +80,14 @@ void RigidBody::setAngularVelocity(const Vec3& w) {
 }
 
 Vec3 RigidBody::getPointVelocity(const Vec3& p) const {
-  if (btRigidBody* b = live(slot_))
+  if (btRigidBody* b = live(slot_, physics_))
     return detail::gl(b->getVelocityInLocalPoint(detail::bt(p) - b->getCenterOfMassPosition()));
   return pending_velocity_;
 }
 
 void RigidBody::addForce(const Vec3& f, ForceMode mode) {
   if (is_kinematic) return;
-  btRigidBody* b = live(slot_);
+  btRigidBody* b = live(slot_, physics_);
   const float m = std::max(mass, 1e-4f);
   switch (mode) {
     case ForceMode::Force:
@@ -119,7 +121,7 @@ void RigidBody::addRelativeForce(const Vec3& f, ForceMode mode) {
 
 void RigidBody::addTorque(const Vec3& t, ForceMode mode) {
   if (is_kinematic) return;
-  btRigidBody* b = live(slot_);
+  btRigidBody* b = live(slot_, physics_);
   switch (mode) {
     case ForceMode::Force:
       torque_ += t;
@@ -161,7 +163,7 @@ void RigidBody::addForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode)
       addForceAtPosition(f * std::max(mass, 1e-4f), p, ForceMode::Force);
       break;
     case ForceMode::Impulse:
-      if (btRigidBody* b = live(slot_)) {
+      if (btRigidBody* b = live(slot_, physics_)) {
         b->activate(true);
         b->applyImpulse(detail::bt(f), detail::bt(arm));
       } else {
@@ -187,7 +189,7 @@ void RigidBody::setCenterOfMass(const Vec3& local) {
 }
 
 Vec3 RigidBody::worldCenterOfMass() const {
-  if (btRigidBody* b = live(slot_))
+  if (btRigidBody* b = live(slot_, physics_))
     if (slot_->version == object().transformVersion()) return detail::gl(b->getCenterOfMassPosition());
   return object().transformPoint(centerOfMass());
 }
@@ -196,16 +198,16 @@ void RigidBody::movePosition(const Vec3& p) { object().setPosition(p); }
 void RigidBody::moveRotation(const Quat& q) { object().setRotation(q); }
 
 bool RigidBody::isSleeping() const {
-  btRigidBody* b = live(slot_);
+  btRigidBody* b = live(slot_, physics_);
   return b && !is_kinematic && !b->isActive();
 }
 
 void RigidBody::wakeUp() {
-  if (btRigidBody* b = live(slot_)) b->activate(true);
+  if (btRigidBody* b = live(slot_, physics_)) b->activate(true);
 }
 
 void RigidBody::sleep() {
-  btRigidBody* b = live(slot_);
+  btRigidBody* b = live(slot_, physics_);
   if (!b || is_kinematic) return;
   b->setLinearVelocity(btVector3(0, 0, 0));
   b->setAngularVelocity(btVector3(0, 0, 0));

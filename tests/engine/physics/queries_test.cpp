@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "physics_fixture.h"
+
+namespace engine::test {
+namespace {
+
+using QueriesTest = PhysicsTest;
+
+TEST_F(QueriesTest, RayReportsTheFirstHit) {
+  Object* near = staticBox("Near", {0, 0, 5}, {2, 2, 1});
+  staticBox("Far", {0, 0, 10}, {2, 2, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.object(), near);
+  EXPECT_EQ(hit.collider, near->getComponent<Collider>());
+  EXPECT_EQ(hit.rigidbody, nullptr);
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(glm::distance(hit.point, Vec3(0, 0, 4.5f)), 0.0f, 1e-3f);
+  EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+  EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 4.4f));  // too short
+  EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, -1}, hit));        // nothing behind
+}
+
+TEST_F(QueriesTest, RayIgnoresMaskedLayersAndTriggersWhenAsked) {
+  struct Case {
+    LayerMask mask;
+    QueryTriggers triggers;
+    const char* expected;  // object hit, "" for none
+  };
+  Object* zone = staticBox("Zone", {0, 0, 3}, {2, 2, 1}, 0);
+  zone->getComponent<BoxCollider>()->is_trigger = true;
+  staticBox("Glass", {0, 0, 5}, {2, 2, 1}, 4);
+  staticBox("Wall", {0, 0, 7}, {2, 2, 1}, kLayerWalls);
+  for (Case c : {Case{LayerMask::all(), QueryTriggers::Collide, "Zone"},
+                 Case{LayerMask::all(), QueryTriggers::Ignore, "Glass"},
+                 Case{LayerMask::all(), QueryTriggers::UseGlobal, "Zone"},
+                 Case{~LayerMask::layer(4), QueryTriggers::Ignore, "Wall"},
+                 Case{LayerMask::layer(kLayerWalls), QueryTriggers::Collide, "Wall"},
+                 Case{LayerMask::layer(kLayerWeapon), QueryTriggers::Collide, ""}}) {
+    RaycastHit hit;
+    const bool got = physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 100.0f, c.mask, c.triggers);
+    EXPECT_EQ(got ? hit.object()->name() : std::string(), c.expected) << c.mask.value;
+  }
+}
+
+TEST_F(QueriesTest, GlobalTriggerSettingAppliesToUseGlobal) {
+  Object* zone = staticBox("Zone", {0, 0, 3}, {2, 2, 1});
+  zone->getComponent<BoxCollider>()->is_trigger = true;
+  Physics::setQueriesHitTriggers(false);
+  RaycastHit hit;
+  EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+  Physics::setQueriesHitTriggers(true);
+  EXPECT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+}
+
+TEST_F(QueriesTest, DefaultRaycastMaskSkipsIgnoreRaycastLayer) {
+  staticBox("Hidden", {0, 0, 3}, {2, 2, 1}, kLayerIgnoreRaycast);
+  RaycastHit hit;
+  EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, kInfinity, LayerMask::all()));
+}
+
+TEST_F(QueriesTest, RayStartingInsideASolidDoesNotHitIt) {
+  Object* box = staticBox("Box", {0, 0, 0}, {2, 2, 2});
+  staticBox("Beyond", {0, 0, 5}, {2, 2, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_NE(hit.object(), box);
+  EXPECT_EQ(hit.object()->name(), "Beyond");
+}
+
+TEST_F(QueriesTest, LinecastStopsAtItsEnd) {
+  staticBox("Wall", {0, 0, 5}, {2, 2, 1});
+  RaycastHit hit;
+  EXPECT_FALSE(physics->linecast({0, 0, 0}, {0, 0, 4}, hit));
+  ASSERT_TRUE(physics->linecast({0, 0, 0}, {0, 0, 6}, hit));
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+  EXPECT_FALSE(physics->linecast({0, 0, 0}, {0, 0, 6}, hit, LayerMask::layer(3)));
+}
+
+TEST_F(QueriesTest, RaycastAllListsEveryHitNearestFirst) {
+  for (float z : {9.0f, 3.0f, 6.0f}) staticBox("Box" + std::to_string(int(z)), {0, 0, z}, Vec3(1));
+  auto hits = physics->raycastAll({0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].object()->name(), "Box3");
+  EXPECT_EQ(hits[1].object()->name(), "Box6");
+  EXPECT_EQ(hits[2].object()->name(), "Box9");
+}
+
+TEST_F(QueriesTest, RayNamesTheChildColliderOfABody) {
+  Object* car = world.createObject("Car");
+  car->setPosition({0, 0, 10});
+  for (float x : {-2.0f, 2.0f}) {
+    Object* part = world.createObject(x < 0 ? "Left" : "Right", car);
+    part->setLocalPosition({x, 0, 0});
+    part->addComponent<BoxCollider>();
+  }
+  RigidBody* rb = car->addComponent<RigidBody>();
+  rb->use_gravity = false;
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({2, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.object()->name(), "Right");
+  EXPECT_EQ(hit.rigidbody, rb);
+  ASSERT_TRUE(physics->raycast({-2, 0, 0}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.object()->name(), "Left");
+  EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));  // the gap between them
+}
+
+TEST_F(QueriesTest, QueriesSeeObjectsMovedByCodeInTheSameFrame) {
+  Object* box = staticBox("Box", {0, 0, 5}, Vec3(1));
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+  world.frame(0.02f);
+  box->setPosition({0, 10, 5});
+  world.frame(0.0f);  // a new frame: the first query of it syncs
+  EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+  box->getComponent<BoxCollider>()->size = {1, 30, 1};  // reaches down to the ray again
+  physics->syncTransforms();
+  EXPECT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+}
+
+TEST_F(QueriesTest, MeshColliderIsHitFromItsFrontSide) {
+  Object* floor = world.createObject("Floor");
+  auto* mesh = floor->addComponent<MeshCollider>();
+  // Two triangles of a 10 x 10 quad facing up (counter-clockwise seen from above).
+  mesh->setMesh(std::make_shared<CollisionMesh>(
+      std::vector<Vec3>{{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
+      std::vector<uint32_t>{0, 2, 1, 0, 3, 2}));
+  floor->setActive(false);  // re-enable so the mesh set after enabling is used
+  floor->setActive(true);
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({1, 3, 1}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+  EXPECT_GT(hit.normal.y, 0.99f);
+  EXPECT_GE(hit.triangle_index, 0);
+  EXPECT_FALSE(physics->raycast({1, -3, 1}, {0, 1, 0}, hit));  // back side
+}
+
+TEST_F(QueriesTest, OverlapBoxIsOrientedAndFiltered) {
+  staticBox("A", {0, 0, 0}, Vec3(1));
+  staticBox("B", {3, 0, 0}, Vec3(1), kLayerWalls);
+  Object* zone = staticBox("Zone", {0, 0, 3}, Vec3(1));
+  zone->getComponent<BoxCollider>()->is_trigger = true;
+  auto names = [](const std::vector<Collider*>& cs) {
+    std::vector<std::string> n;
+    for (Collider* c : cs) n.push_back(c->object().name());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  std::vector<Collider*> out;
+  // A long thin box along x reaches A and B, not the zone.
+  physics->overlapBox({1.5f, 0, 0}, {2.5f, 0.1f, 0.1f}, Quat(1, 0, 0, 0), out);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"A", "B"}));
+  // Turned 90 degrees about y it lies along z: A and the zone.
+  out.clear();
+  physics->overlapBox({0, 0, 1.5f}, {2.5f, 0.1f, 0.1f}, eulerDegrees({0, 90, 0}), out);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"A", "Zone"}));
+  out.clear();
+  physics->overlapBox({0, 0, 1.5f}, {2.5f, 0.1f, 0.1f}, eulerDegrees({0, 90, 0}), out,
+                      LayerMask::all(), QueryTriggers::Ignore);
+  EXPECT_EQ(names(out), (std::vector<std::string>{"A"}));
+  out.clear();
+  physics->overlapBox({1.5f, 0, 0}, {2.5f, 0.1f, 0.1f}, Quat(1, 0, 0, 0), out,
+                      LayerMask::layer(kLayerWalls));
+  EXPECT_EQ(names(out), (std::vector<std::string>{"B"}));
+  EXPECT_FALSE(physics->checkBox({0, 5, 0}, Vec3(0.5f), Quat(1, 0, 0, 0)));
+  EXPECT_TRUE(physics->checkBox({0, 0.9f, 0}, Vec3(0.5f), Quat(1, 0, 0, 0)));
+}
+
+TEST_F(QueriesTest, FacadeUsesTheRunningWorld) {
+  staticBox("Wall", {0, 0, 5}, Vec3(1));
+  // Outside a frame there is no running world: the facade says so.
+  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}));
+  EXPECT_TRUE(Log::contains(LogLevel::Error, "no world with physics is running"));
+
+  struct Caster : Behaviour {
+    bool hit = false;
+    void update() override { hit = Physics::raycast({0, 0, 0}, {0, 0, 1}, 10.0f); }
+  };
+  Caster* c = world.createObject("Caster")->addComponent<Caster>();
+  world.frame(0.02f);
+  EXPECT_TRUE(c->hit);
+}
+
+TEST(LayerTableTest, NamesAndMasks) {
+  EXPECT_EQ(LayerMask::nameToLayer("Default"), 0);
+  EXPECT_EQ(LayerMask::nameToLayer("Vehicle Mesh Collider"), 12);
+  EXPECT_EQ(LayerMask::nameToLayer("Weapon"), 14);
+  EXPECT_EQ(LayerMask::nameToLayer("Nope"), -1);
+  EXPECT_EQ(LayerMask::layerToName(2), "Ignore Raycast");
+  const LayerMask m = LayerMask::getMask({"Default", "Terrain", "Vehicle Mesh Collider", "Walls", "Weapon"});
+  EXPECT_EQ(m.value, (1u << 0) | (1u << kLayerTerrain) | (1u << 12) | (1u << kLayerWalls) | (1u << 14));
+  EXPECT_TRUE(m.contains(14));
+  EXPECT_FALSE(m.contains(8));
+  EXPECT_FALSE(LayerTable::setName(3, "Weapon"));  // taken
+  EXPECT_TRUE(LayerTable::setName(3, "Props"));
+  EXPECT_EQ(LayerMask::nameToLayer("Props"), 3);
+}
+
+}  // namespace
+}  // namespace engine::test
