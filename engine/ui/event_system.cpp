@@ -166,6 +166,18 @@ void EventSystem::hover(World& world, std::optional<Vec2> mouse,
   if (auto* b = dynamic_cast<Button*>(over)) b->setMouseOver(true);
 }
 
+void EventSystem::sceneUnloading(World& world) {
+  auto survives = [&world](Behaviour* b) { return b && world.isPersistent(b->object().root()); };
+  std::vector<Track> gone;
+  gone.swap(tracks_);
+  for (Track& t : gone) {
+    ignored_.push_back(t.id);
+    if (!survives(t.pressed.get())) t.pressed.reset();
+    if (!survives(t.hovered.get())) t.hovered.reset();
+    release(t, nullptr, true);
+  }
+}
+
 void EventSystem::cancelAll() {
   std::vector<Track> gone;
   gone.swap(tracks_);

@@ -28,9 +28,14 @@ class EventSystem {
                std::vector<UiElement> elements);
   // The desktop mouse without a button held: highlights what it is over.
   void hover(World& world, std::optional<Vec2> mouse, const std::vector<UiElement>& elements);
-  // Every pointer vanishes (focus lost, pause, scene replaced): up without
-  // click, then exit, for each. Fingers still held are ignored until lifted.
+  // Every pointer vanishes (focus lost, pause): up without click, then
+  // exit, for each. Fingers still held are ignored until lifted.
   void cancelAll();
+  // The scene is being replaced: elements that survive the load get the
+  // cancel events; the others get nothing (their scene is going away and
+  // their handlers should not run into it). Held fingers are ignored until
+  // lifted, so nothing in the next scene is pressed by accident.
+  void sceneUnloading(World& world);
 
   size_t pointerCount() const { return tracks_.size(); }
   // The handler a pointer is over / went down on, or null.

@@ -64,7 +64,7 @@ void UiSystem::render(World& world) {
   renderer_.draw(draw_list_, atlas_, screenSize(world));
 }
 
-void UiSystem::sceneUnloading(World&) { events_.cancelAll(); }
+void UiSystem::sceneUnloading(World& world) { events_.sceneUnloading(world); }
 
 void UiSystem::applicationPause(World&, bool paused) {
   if (paused) events_.cancelAll();

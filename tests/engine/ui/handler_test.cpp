@@ -131,6 +131,59 @@ TEST_F(HandlerTest, BadHandlerDataStopsTheLoadNamingTheField) {
   }
 }
 
+TEST_F(HandlerTest, APanelCopiedFromATemplateIsOnTopAndCallsIntoItself) {
+  // A pause panel: its own canvas above the scene's, its button calling a
+  // behaviour on the panel's root (path "." in a template).
+  world.scenes().addTemplate(
+      "Pause_Panel",
+      object("Pause_Panel",
+             json::array({{{"type", "Canvas"}, {"sort_order", 10}}, {{"type", "Recorder"}, {"label", "Panel"}}}),
+             json::array({object("Close",
+                                 json::array({rect(300, 100), {{"type", "Image"}},
+                                              {{"type", "Button"},
+                                               {"on_click", json::array({{{"target", "."}, {"method", "Ping"}}})}}}),
+                                 json::array(), {0, 100, 0})})));
+  ASSERT_TRUE(load(menuScene(json::array({{{"target", "Menu"}, {"method", "Ping"}}}))));
+  std::string error;
+  engine::TemplateRef panel(world.scenes().templateByName("Pause_Panel", error));
+  ASSERT_FALSE(panel.empty()) << error;
+  Object* copy = world.instantiate(panel);
+  ASSERT_NE(copy, nullptr);
+  world.time().timeScale = 0.0f;  // paused, as the pause panel does
+  tap(1, at("Play"));               // the same place: the panel's button is over Play
+  EXPECT_EQ(journal(), Journal{"Panel.Ping"});
+  world.destroy(copy);
+  frame();
+  tap(1, at("Play"));
+  EXPECT_EQ(journal(), (Journal{"Panel.Ping", "Menu.Ping"}));
+}
+
+TEST_F(HandlerTest, AFingerHeldAcrossASceneChangePressesNothingInTheNextScene) {
+  ASSERT_TRUE(load(menuScene(json::array({{{"target", "Menu"}, {"method", "Ping"}}}))));
+  ui::Button* play = world.find("Play")->getComponent<ui::Button>();
+  ui::HandlerList* lists[] = {&play->on_enter, &play->on_down, &play->on_up, &play->on_exit};
+  const char* names[] = {"old.enter", "old.down", "old.up", "old.exit"};
+  for (int i = 0; i < 4; ++i) bind(*lists[i], names[i]);
+  // A persistent button (a banner's close button) held by a second finger.
+  Object* banner = canvas("Banner", 20);
+  world.dontDestroyOnLoad(banner);
+  ui::Button* close = button("Close", banner, {500, 300}, {100, 100});
+  const Vec2 at_play = at("Play");
+  down(1, at_play);
+  down(2, centerOf(close->gameObject()));
+  journal().clear();
+  world.loadScene("Menu");  // the same scene again, fresh objects
+  frame([&](engine::Input& in) { in.pointerMove(1, at_play + Vec2{1, 0}); });
+  EXPECT_EQ(journal(), (Journal{"Close.up", "Close.exit"}));  // nothing for the old scene
+  journal().clear();
+  move(1, at_play);
+  up(1, at_play);  // the finger from before only now lifts: no click
+  up(2, centerOf(close->gameObject()));
+  EXPECT_EQ(journal(), Journal{});
+  tap(1, at("Play"));  // a new touch works
+  EXPECT_EQ(journal(), Journal{"Menu.Ping"});
+}
+
 TEST_F(HandlerTest, EnumFieldsAcceptTheirNamesAndReportOthers) {
   json doc = menuScene(json::array());
   auto& label = doc["objects"][1]["children"][0]["children"][0]["components"][1];

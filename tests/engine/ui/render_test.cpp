@@ -262,6 +262,38 @@ TEST_P(RenderSceneTest, AMenuDrawsTextInFewCallsAndLeavesTheGlStateAsItWas) {
   EXPECT_EQ(ui_->atlas().dirtyEnd(), ui_->atlas().dirtyFirst());
 }
 
+TEST_P(RenderSceneTest, EveryIconDrawsInsideItsOwnCell) {
+  // 8 icons a row, 160 units (80 px) a cell, icons 120 units (60 px).
+  Object* c = canvas();
+  const auto names = ui::iconNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Vec2 cell{float(i % 8), float(i / 8)};
+    Object* o = element(std::string(names[i]), c, {0, 1}, {0, 1}, {0.5f, 0.5f}, {120, 120},
+                        {80 + cell.x * 160, -80 - cell.y * 160});
+    auto* image = o->addComponent<ui::Image>();
+    image->picture = std::string(names[i]);
+    image->color = {1, 1, 1, 1};
+  }
+  gl_->clear(0.1f, 0.1f, 0.3f);
+  frame();
+  gl_->dumpIfAsked(std::string("icons_") + (GetParam() == OffscreenGl::Api::Core33 ? "gl33" : "gles30"));
+  const auto px = gl_->read();
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(std::string(names[i]));
+    const int x0 = int(i % 8) * 80, y0 = int(i / 8) * 80;
+    int lit = 0, outside = 0;
+    for (int y = y0; y < y0 + 80; ++y)
+      for (int x = x0; x < x0 + 80; ++x) {
+        const bool on = px[(size_t(y) * kW + size_t(x)) * 4] > 128;
+        const bool in_icon = x >= x0 + 10 && x < x0 + 70 && y >= y0 + 10 && y < y0 + 70;
+        lit += on && in_icon;
+        outside += on && !in_icon;
+      }
+    EXPECT_GT(lit, 60 * 60 / 12);
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 TEST_P(RenderSceneTest, NothingIsDrawnWhenDrawingIsOff) {
   middleImage(*this, canvas());
   ui_->setDrawingEnabled(false);
