@@ -229,7 +229,8 @@ void AudioSystem::afterLateUpdate(World& world) {
     return false;
   });
   // Audio runs in real time: the pause menu (time scale 0) does not stop it.
-  if (!background_) backend_->advance(world.time().unscaledDeltaTime);
+  // In the background nothing is mixed.
+  backend_->advance(background_ ? 0.0 : world.time().unscaledDeltaTime);
   // Free the voices that played to their end.
   std::erase_if(voices_, [&](const Voice& v) {
     if (v.game_paused || v.app_paused || backend_->state(v.id) != VoiceState::Stopped) return false;

@@ -55,19 +55,24 @@ ClipStats measureClip(const AudioClip& clip) {
 LoopSeam measureLoopSeam(const AudioClip& clip) {
   LoopSeam seam;
   const size_t n = clip.frames();
-  if (n < 2) return seam;
+  if (n < 4) return seam;
   double sum = 0.0;
   size_t count = 0;
   for (int c = 0; c < clip.channels(); ++c) {
-    seam.jump = std::max(seam.jump, std::fabs(clip.sample(0, c) - clip.sample(n - 1, c)));
-    for (size_t f = 1; f < n; ++f) {
-      const float step = std::fabs(clip.sample(f, c) - clip.sample(f - 1, c));
-      seam.largest_step = std::max(seam.largest_step, step);
-      sum += double(step) * step;
+    auto x = [&](size_t f) { return clip.sample(f % n, c); };
+    seam.jump = std::max(seam.jump, std::fabs(x(0) - x(n - 1)));
+    // Forward across the point: x[0] from x[n-2], x[n-1]; backward: x[n-1] from x[1], x[0].
+    const float forward = std::fabs(x(0) - (2.0f * x(n - 1) - x(n - 2)));
+    const float backward = std::fabs(x(n - 1) - (2.0f * x(0) - x(1)));
+    seam.prediction_error = std::max({seam.prediction_error, forward, backward});
+    for (size_t f = 2; f < n; ++f) {
+      seam.largest_step = std::max(seam.largest_step, std::fabs(x(f) - x(f - 1)));
+      const float e = x(f) - (2.0f * x(f - 1) - x(f - 2));
+      sum += double(e) * e;
       ++count;
     }
   }
-  seam.typical_step = float(std::sqrt(sum / double(count)));
+  seam.typical_prediction_error = float(std::sqrt(sum / double(count)));
   const size_t w = std::min(n / 2, size_t(clip.sampleRate() * 0.02));
   const float before = windowRms(clip, n - w, n);
   const float after = windowRms(clip, 0, w);

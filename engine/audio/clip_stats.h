@@ -20,11 +20,16 @@ ClipStats measureClip(const AudioClip& clip);
 
 // How a loop joins: the step from the last frame to the first compared with
 // the steps inside the clip, and the loudness either side of the loop point.
+// A smooth signal is well predicted by the straight line through its last
+// two samples; a cut is not. So the prediction error across the loop point is
+// compared with the typical one inside the clip (noisy sounds have large
+// errors everywhere, tones tiny ones).
 struct LoopSeam {
-  float jump = 0.0f;          // |first - last| (largest over channels)
-  float typical_step = 0.0f;  // RMS of |x[i] - x[i-1]| inside the clip
-  float largest_step = 0.0f;  // largest |x[i] - x[i-1]| inside the clip
-  float level_ratio = 1.0f;   // RMS of the 20 ms after the start / of the 20 ms before the end
+  float jump = 0.0f;              // |first - last| (largest over channels)
+  float largest_step = 0.0f;      // largest |x[i] - x[i-1]| inside the clip
+  float prediction_error = 0.0f;  // at the loop point, both ways, largest over channels
+  float typical_prediction_error = 0.0f;  // RMS inside the clip
+  float level_ratio = 1.0f;  // RMS of the 20 ms after the start / of the 20 ms before the end
 };
 
 LoopSeam measureLoopSeam(const AudioClip& clip);

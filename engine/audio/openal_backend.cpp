@@ -206,9 +206,11 @@ VoiceId OpenAlBackend::start(const std::shared_ptr<const AudioClip>& clip,
   const ALint sample = std::min<ALint>(ALint(clamped * clip->sampleRate()), ALint(clip->frames()) - 1);
   if (sample > 0) alSourcei(v.source, AL_SAMPLE_OFFSET, sample);
   alSourcePlay(v.source);
-  if (paused) alSourcePause(v.source);
   v.used = true;
   v.clip = clip;
+  v.paused = paused;
+  v.frozen = settings.pitch < kMinPitch;
+  syncPause(v);
   return VoiceId(slot + 1);
 }
 
@@ -218,25 +220,32 @@ void OpenAlBackend::stop(VoiceId voice) {
   makeCurrent();
   alSourceStop(v->source);
   alSourcei(v->source, AL_BUFFER, 0);
-  v->used = false;
-  v->clip.reset();
+  *v = Voice{v->source};
 }
 
 void OpenAlBackend::apply(VoiceId voice, const VoiceSettings& settings) {
   if (Voice* v = find(voice)) {
     makeCurrent();
     applyTo(v->source, settings);
+    v->frozen = settings.pitch < kMinPitch;
+    syncPause(*v);
   }
+}
+
+void OpenAlBackend::syncPause(Voice& v) {
+  ALint st = AL_STOPPED;
+  alGetSourcei(v.source, AL_SOURCE_STATE, &st);
+  const bool hold = v.paused || v.frozen;
+  if (hold && st == AL_PLAYING) alSourcePause(v.source);
+  if (!hold && st == AL_PAUSED) alSourcePlay(v.source);
 }
 
 void OpenAlBackend::setPaused(VoiceId voice, bool paused) {
   Voice* v = find(voice);
   if (!v) return;
   makeCurrent();
-  ALint st = AL_STOPPED;
-  alGetSourcei(v->source, AL_SOURCE_STATE, &st);
-  if (paused && st == AL_PLAYING) alSourcePause(v->source);
-  if (!paused && st == AL_PAUSED) alSourcePlay(v->source);
+  v->paused = paused;
+  syncPause(*v);
 }
 
 void OpenAlBackend::seek(VoiceId voice, double offset) {
@@ -255,7 +264,7 @@ VoiceState OpenAlBackend::state(VoiceId voice) const {
   ALint st = AL_STOPPED;
   alGetSourcei(v->source, AL_SOURCE_STATE, &st);
   if (st == AL_PLAYING) return VoiceState::Playing;
-  if (st == AL_PAUSED) return VoiceState::Paused;
+  if (st == AL_PAUSED) return v->paused ? VoiceState::Paused : VoiceState::Playing;  // frozen
   return VoiceState::Stopped;
 }
 

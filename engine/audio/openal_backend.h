@@ -44,7 +44,10 @@ class OpenAlBackend final : public AudioBackend {
     unsigned source = 0;  // AL source name, 0 until first used
     bool used = false;
     std::shared_ptr<const AudioClip> clip;
+    bool paused = false;  // asked by the caller
+    bool frozen = false;  // pitch 0: held where it is, silent, still "playing"
   };
+  void syncPause(Voice& v);
   void makeCurrent() const;
   unsigned bufferFor(const std::shared_ptr<const AudioClip>& clip);
   Voice* find(VoiceId voice);
