@@ -15,7 +15,7 @@ using json = nlohmann::json;
 
 namespace {
 
-struct Run {
+struct RunResult {
   int exit_code = -1;
   std::vector<json> trace;
   std::string output;
@@ -32,7 +32,7 @@ class GameRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Run run(const std::string& args, const std::string& script = {}) {
+  RunResult run(const std::string& args, const std::string& script = {}) {
     std::string cmd = std::string(STREETHEAT_EXE) + " --headless --prefs-dir " +
                       (dir_ / "prefs").string() + " --trace " + (dir_ / "t.jsonl").string() + " " + args;
     if (!script.empty()) {
@@ -40,7 +40,7 @@ class GameRun : public ::testing::Test {
       cmd += " --script " + (dir_ / "s.txt").string();
     }
     cmd += " > " + (dir_ / "out.txt").string() + " 2>&1";
-    Run r;
+    RunResult r;
     const int status = std::system(cmd.c_str());
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream out(dir_ / "out.txt");
@@ -49,7 +49,7 @@ class GameRun : public ::testing::Test {
     for (std::string line; std::getline(t, line);) r.trace.push_back(json::parse(line));
     return r;
   }
-  static const json* first(const Run& r, const std::string& kind, const std::string& name = {}) {
+  static const json* first(const RunResult& r, const std::string& kind, const std::string& name = {}) {
     for (const auto& e : r.trace)
       if (e["kind"] == kind && (name.empty() || e.value("name", "") == name)) return &e;
     return nullptr;
@@ -58,7 +58,7 @@ class GameRun : public ::testing::Test {
 };
 
 TEST_F(GameRun, BootScalesTheResolutionAndOpensTheMenuAfterThreeSeconds) {
-  const Run r = run("--seconds 5");
+  const RunResult r = run("--seconds 5");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const json* res = first(r, "resolution");
   ASSERT_NE(res, nullptr) << r.output;
@@ -70,16 +70,16 @@ TEST_F(GameRun, BootScalesTheResolutionAndOpensTheMenuAfterThreeSeconds) {
 }
 
 TEST_F(GameRun, ScriptsSetStateAndCheckExpectations) {
-  const Run ok = run("--scene Loading",
+  const RunResult ok = run("--scene Loading",
                      "set Controller.time_selected 2\nwait 1\nexpect scene City_2\n");
   EXPECT_EQ(ok.exit_code, 0) << ok.output;
-  const Run bad = run("--scene Loading", "wait 0.5\nexpect scene City_2\n");
+  const RunResult bad = run("--scene Loading", "wait 0.5\nexpect scene City_2\n");
   EXPECT_EQ(bad.exit_code, 1);
   EXPECT_NE(bad.output.find("s.txt:2: expected scene 'City_2'"), std::string::npos) << bad.output;
 }
 
 TEST_F(GameRun, PressingPlayInTheMenuOpensTheShowroom) {
-  const Run r = run("", "wait 3.2\nexpect scene MainMenu\npress Button_Play\nframes 2\n"
+  const RunResult r = run("", "wait 3.2\nexpect scene MainMenu\npress Button_Play\nframes 2\n"
                         "expect scene Vehicle_Selection\n");
   EXPECT_EQ(r.exit_code, 0) << r.output;
 }
@@ -87,7 +87,7 @@ TEST_F(GameRun, PressingPlayInTheMenuOpensTheShowroom) {
 TEST_F(GameRun, BadCommandLinesAreRefused) {
   for (const char* args : {"--bogus", "--seed x", "--resolution 12by7", "--frames -3"}) {
     SCOPED_TRACE(args);
-    const Run r = run(args);
+    const RunResult r = run(args);
     EXPECT_EQ(r.exit_code, 2) << r.output;
   }
   EXPECT_EQ(run("--version").exit_code, 0);
@@ -95,8 +95,8 @@ TEST_F(GameRun, BadCommandLinesAreRefused) {
 }
 
 TEST_F(GameRun, SameSeedSameTrace) {
-  const Run a = run("--seconds 4 --seed 9");
-  const Run b = run("--seconds 4 --seed 9");
+  const RunResult a = run("--seconds 4 --seed 9");
+  const RunResult b = run("--seconds 4 --seed 9");
   ASSERT_EQ(a.trace.size(), b.trace.size());
   for (size_t i = 0; i < a.trace.size(); ++i) EXPECT_EQ(a.trace[i]["frame"], b.trace[i]["frame"]);
 }
