@@ -1,0 +1,67 @@
+#pragma once
+// CPU-side meshes and images: what the procedural content library makes and
+// what the GPU cache uploads (again after a lost context). Immutable once
+// registered, shared by every renderer that shows them.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+// 40 bytes. Colour and extras are bytes so a low-poly model can paint its
+// parts (glass, lamps, tyres) in one mesh and still draw in one call.
+struct Vertex {
+  Vec3 position{0.0f};
+  Vec3 normal{0.0f, 1.0f, 0.0f};
+  Vec2 uv{0.0f};
+  // rgb: vertex colour; a: tint weight, 255 = multiplied by the material
+  // colour (body paint), 0 = keeps its own colour (glass, tyres).
+  uint8_t color[4] = {255, 255, 255, 255};
+  // x: glow 0..255 (self-lit lamps, scaled by the material's `lamps`);
+  // y: texture weight 0..255 (0 = this part ignores the material texture,
+  // e.g. a roof of a facade-textured building); z, w: unused.
+  uint8_t extra[4] = {0, 255, 0, 0};
+};
+static_assert(sizeof(Vertex) == 40);
+
+struct Bounds {
+  Vec3 min{0.0f};
+  Vec3 max{0.0f};
+  Vec3 center() const { return (min + max) * 0.5f; }
+  Vec3 size() const { return max - min; }
+  float radius() const { return glm::length(max - min) * 0.5f; }
+};
+
+struct Mesh {
+  std::string name;
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;  // triangle list, counter-clockwise seen from outside
+  Bounds bounds;
+  uint32_t id = 0;                // process-wide, never reused; the GPU cache key
+
+  void computeBounds();
+  size_t triangleCount() const { return indices.size() / 3; }
+  static uint32_t nextId();
+};
+
+// RGBA8 image, rows top to bottom.
+struct Image {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 4
+  bool repeat = true;           // wrap mode when sampled
+  uint32_t id = 0;
+
+  uint8_t* at(int x, int y) { return &pixels[(size_t(y) * width + x) * 4]; }
+  const uint8_t* at(int x, int y) const { return &pixels[(size_t(y) * width + x) * 4]; }
+};
+
+using MeshPtr = std::shared_ptr<const Mesh>;
+using ImagePtr = std::shared_ptr<const Image>;
+
+}  // namespace engine

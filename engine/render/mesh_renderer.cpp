@@ -1,0 +1,51 @@
+#include "engine/render/mesh_renderer.h"
+
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/component_list.h"
+#include "engine/render/frustum.h"
+
+namespace engine {
+
+ENGINE_REGISTER(MeshRenderer) {
+  t.field("mesh", &MeshRenderer::mesh);
+  t.field("color", &MeshRenderer::color);
+  t.field("texture", &MeshRenderer::texture);
+  t.field("texture_scale", &MeshRenderer::texture_scale);
+  t.field("emissive", &MeshRenderer::emissive);
+  t.field("transparent", &MeshRenderer::transparent);
+  t.field("lamps", &MeshRenderer::lamps);
+  t.field("cast_shadows", &MeshRenderer::cast_shadows);
+}
+
+MeshRenderer::~MeshRenderer() { ComponentList<MeshRenderer>::remove(this, list_slot_); }
+void MeshRenderer::onEnable() { ComponentList<MeshRenderer>::add(this, list_slot_); }
+void MeshRenderer::onDisable() { ComponentList<MeshRenderer>::remove(this, list_slot_); }
+
+Vec4 MeshRenderer::worldSphere() const {
+  const Mesh* m = mesh.mesh.get();
+  const Object& o = object();
+  const uint32_t mesh_id = m ? m->id : 0;
+  if (sphere_version_ == o.transformVersion() && sphere_mesh_ == mesh_id) return sphere_;
+  const Mat4& w = o.localToWorld();
+  if (!m) {
+    sphere_ = Vec4(Vec3(w[3]), 0.0f);
+  } else {
+    const Vec3 c = Vec3(w * Vec4(m->bounds.center(), 1.0f));
+    const float s = std::sqrt(std::max({glm::dot(Vec3(w[0]), Vec3(w[0])),
+                                        glm::dot(Vec3(w[1]), Vec3(w[1])),
+                                        glm::dot(Vec3(w[2]), Vec3(w[2]))}));
+    sphere_ = Vec4(c, m->bounds.radius() * s);
+  }
+  sphere_version_ = o.transformVersion();
+  sphere_mesh_ = mesh_id;
+  return sphere_;
+}
+
+bool MeshRenderer::isVisible() const {
+  if (!mesh.mesh || !isActiveAndEnabled()) return false;
+  return visibleToAnyCamera(world(), worldSphere(), object().layer());
+}
+
+}  // namespace engine

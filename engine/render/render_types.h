@@ -1,0 +1,72 @@
+#pragma once
+// Value types of the renderer's scene data, with their scene-data codecs:
+// meshes and textures by content-library name, and the small enums.
+//
+//   "mesh": "car_sports"       (MeshRef; unknown names are load errors)
+//   "texture": "facade_office" (TextureRef; "" = none)
+#include <string>
+#include <string_view>
+
+#include "engine/core/field_codec.h"
+#include "engine/core/object.h"
+#include "engine/render/mesh.h"
+
+namespace engine {
+
+struct MeshRef {
+  std::string name;
+  MeshPtr mesh;
+  MeshRef() = default;
+  MeshRef(std::string_view library_name);  // looks it up; null mesh when unknown
+  MeshRef(MeshPtr m) : name(m ? m->name : std::string()), mesh(std::move(m)) {}
+};
+
+struct TextureRef {
+  std::string name;
+  ImagePtr image;
+  TextureRef() = default;
+  TextureRef(std::string_view library_name);
+};
+
+// Enum <-> name tables for scene data ("clear": "sky").
+template <class E>
+struct EnumNames;  // specialised with `static constexpr std::pair<E, const char*> items[]`
+
+template <class E>
+struct EnumCodec {
+  static bool read(const nlohmann::json& j, E& v, LoadContext& ctx) {
+    if (!j.is_string()) return ctx.fail(std::string("expected a name, got ") + jsonTypeName(j));
+    const std::string s = j.get<std::string>();
+    std::string known;
+    for (const auto& [value, name] : EnumNames<E>::items) {
+      if (s == name) return v = value, true;
+      known += known.empty() ? "" : ", ";
+      known += name;
+    }
+    return ctx.fail("unknown value \"" + s + "\" (expected one of: " + known + ")");
+  }
+  static nlohmann::json write(E v) {
+    for (const auto& [value, name] : EnumNames<E>::items)
+      if (value == v) return name;
+    return nullptr;
+  }
+};
+
+template <>
+struct FieldCodec<MeshRef> {
+  static const char* typeName() { return "mesh"; }
+  static bool read(const nlohmann::json& j, MeshRef& v, LoadContext& ctx);
+  static nlohmann::json write(const MeshRef& v) { return v.name; }
+};
+
+template <>
+struct FieldCodec<TextureRef> {
+  static const char* typeName() { return "texture"; }
+  static bool read(const nlohmann::json& j, TextureRef& v, LoadContext& ctx);
+  static nlohmann::json write(const TextureRef& v) { return v.name; }
+};
+
+// sRGB-encoded colour (what scene data and pickers give) to linear light.
+Vec3 srgbToLinear(const Color& c);
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+#pragma once
+// The 3D renderer: a System whose render() draws every enabled camera of the
+// world (lowest depth first) into an off-screen scene target at the render
+// resolution, scales it onto the window, then runs the overlays.
+//
+// Frame preparation (culling, batching, light choice) is plain CPU work and
+// runs headless too: isVisible() and stats() answer without GL.
+//
+// Drawing after the 3D view (the interface layer):
+//   renderer.addOverlay([](const OverlayTarget& t) { ... own GL code ... });
+// Overlays run inside render(), after the scene is on the window framebuffer,
+// and in screenshots. They get the window framebuffer bound, the viewport
+// set to the whole window (t.width x t.height pixels, origin bottom left in
+// GL terms), and depth test, culling, blending and scissor off, no program
+// and no vertex array bound. They may leave any GL state behind: the
+// renderer sets what it needs every frame.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/math.h"
+#include "engine/core/system.h"
+#include "engine/render/gl/backend.h"
+#include "engine/render/render_queue.h"
+
+namespace engine {
+
+class World;
+class Camera;
+class MeshRenderer;
+
+struct OverlayTarget {
+  unsigned framebuffer = 0;  // GL framebuffer name of the window
+  int width = 0;             // pixels
+  int height = 0;
+};
+
+// Sizes the renderer works with, asked every frame.
+struct ViewSize {
+  Resolution window{1344, 756};  // drawable pixels of the window
+  Resolution render{0, 0};       // requested 3D resolution (0: the window's)
+};
+
+struct RendererOptions {
+  bool use_gl = true;                      // false: headless (prepare only)
+  std::function<ViewSize()> view_size;     // null: 1344 x 756
+  unsigned window_framebuffer = 0;
+  int shadow_map_size = 2048;              // texels; 1024 is plenty on phones
+  float shadow_distance = 80.0f;           // m of view covered by the sun's shadows
+};
+
+struct FrameStats {
+  int cameras = 0;
+  int draw_calls = 0;         // GL draws of the last frame (0 headless)
+  int batches = 0;            // instanced batches over all views
+  int visible = 0;            // renderers drawn, over all views
+  int considered = 0;
+  int shadow_casters = 0;
+  int sprites = 0;
+  int point_lights = 0;
+  uint64_t triangles = 0;
+  double prepare_ms = 0.0;    // CPU time of the last frame's preparation
+  Resolution scene_size{0, 0};
+};
+
+class Renderer : public System {
+ public:
+  explicit Renderer(RendererOptions options = {});
+  ~Renderer() override;
+
+  void render(World& world) override;
+  void endFrame(World& world) override;
+
+  // CPU side of a frame: culls and batches every camera's view and its
+  // shadow casters. render() calls it; the benchmark calls it alone.
+  const FrameStats& prepareFrame(World& world);
+  const FrameStats& stats() const { return stats_; }
+
+  // Seen by any enabled camera of its world (CPU frustum test).
+  bool isVisible(const MeshRenderer& renderer) const;
+
+  // Debug lines for this frame (collider view); cleared after each frame.
+  void debugLine(const Vec3& a, const Vec3& b, const Color& color = {0.2f, 1.0f, 0.3f, 1.0f});
+  void debugBox(const Mat4& pose, const Vec3& half_extents, const Color& color);
+  size_t debugLineCount() const { return lines_.size() / 2; }
+
+  // Overlays drawn after the 3D view, in ascending `order`. Returns an id.
+  using Overlay = std::function<void(const OverlayTarget&)>;
+  int addOverlay(Overlay overlay, int order = 0);
+  void removeOverlay(int id);
+  OverlayTarget overlayTarget() const;
+
+  // Draws the current state of the world now (3D and overlays) and writes it
+  // as a PNG of the window size. False with `error` set when there is no GL
+  // or the file cannot be written.
+  bool screenshot(World& world, const std::filesystem::path& file, std::string* error);
+  // Reads back the last drawn window image (RGBA rows from the top).
+  bool readWindow(std::vector<uint8_t>& rgba, Resolution& size);
+
+  // The GL context was lost (Android background): forget every GL object;
+  // they are rebuilt from the CPU data on the next frame.
+  void contextLost();
+  // The context is about to be destroyed while current: free GL objects.
+  void releaseGl();
+  bool glReady() const { return backend_.ready(); }
+  bool usesGl() const { return options_.use_gl; }
+  gl::Backend& backend() { return backend_; }
+  ViewSize viewSize() const;
+  // The sun's shadow matrix of view i of the last frame (identity without shadows).
+  Mat4 lightViewProjection(size_t view) const {
+    return view < view_count_ && views_[view]->shadows ? views_[view]->light_view_proj : Mat4(1.0f);
+  }
+
+ private:
+  struct View {
+    Camera* camera = nullptr;
+    Mat4 view{1.0f}, proj{1.0f}, view_proj{1.0f};
+    Vec3 eye{0.0f}, right{1, 0, 0}, up{0, 1, 0};
+    PreparedView meshes;
+    PreparedView casters;
+    bool shadows = false;
+    Mat4 light_view_proj{1.0f};
+    gl::SceneLighting lighting;
+    std::vector<gl::SpriteInstance> additive, blended;
+  };
+  struct OverlayEntry {
+    int id;
+    int order;
+    Overlay fn;
+  };
+  void prepareView(World& world, View& v, Camera& cam, Resolution target);
+  void prepareLighting(World& world, View& v);
+  void prepareSprites(World& world, View& v);
+  void drawViews(World& world);
+
+  RendererOptions options_;
+  gl::Backend backend_;
+  std::vector<std::unique_ptr<View>> views_;
+  std::vector<std::unique_ptr<RenderQueue>> view_queues_, shadow_queues_;
+  size_t view_count_ = 0;
+  std::vector<gl::LineVertex> lines_;
+  std::vector<OverlayEntry> overlays_;
+  int next_overlay_id_ = 1;
+  FrameStats stats_;
+  bool lines_drawn_ = false;
+};
+
+}  // namespace engine

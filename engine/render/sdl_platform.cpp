@@ -1,0 +1,404 @@
+#include "engine/render/sdl_platform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/gl/gl.h"
+
+namespace engine {
+namespace {
+
+Key keyFromScancode(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+    return Key(int(Key::A) + (sc - SDL_SCANCODE_A));
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9)
+    return Key(int(Key::Num1) + (sc - SDL_SCANCODE_1));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12)
+    return Key(int(Key::F1) + (sc - SDL_SCANCODE_F1));
+  switch (sc) {
+    case SDL_SCANCODE_0: return Key::Num0;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_AC_BACK: return Key::Escape;  // Android back button
+    case SDL_SCANCODE_RETURN: return Key::Enter;
+    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL: return Key::RightControl;
+    case SDL_SCANCODE_LALT: return Key::LeftAlt;
+    case SDL_SCANCODE_RALT: return Key::RightAlt;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    default: return Key::None;
+  }
+}
+
+Key keyFromGamepadButton(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+    case SDL_CONTROLLER_BUTTON_A: return Key::Enter;
+    case SDL_CONTROLLER_BUTTON_B: return Key::Escape;
+    case SDL_CONTROLLER_BUTTON_START: return Key::Escape;
+    default: return Key::None;
+  }
+}
+
+// Background transitions may be reported on another thread (Android): the
+// watcher only records them; pumpEvents acts on the game thread.
+int backgroundWatch(void* user, SDL_Event* e) {
+  auto* flag = static_cast<std::atomic<bool>*>(user);
+  if (e->type == SDL_APP_WILLENTERBACKGROUND || e->type == SDL_APP_DIDENTERBACKGROUND) flag->store(true);
+  return 1;
+}
+
+constexpr float kStandardGravity = 9.80665f;  // m/s^2 per g
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(SdlPlatformOptions options) : options_(std::move(options)) {
+  // Landscape only; touches never become mouse events (and the reverse);
+  // the accelerometer through the sensor API, not as a joystick.
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    error_ = std::string("SDL video init failed: ") + SDL_GetError();
+    Log::error(error_);
+    return;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    Log::warning(std::string("no gamepad support: ") + SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+      if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+        accelerometer_ = SDL_SensorOpen(i);
+        break;
+      }
+    }
+  }
+  perf_start_ = SDL_GetPerformanceCounter();
+#if defined(__ANDROID__)
+  options_.gles = true;
+#endif
+  gles_ = options_.gles;
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (options_.fullscreen && !options_.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  fullscreen_ = options_.fullscreen && !options_.hidden;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles_ ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options_.window.width, options_.window.height, flags);
+  if (!window_) {
+    error_ = std::string("cannot open the window: ") + SDL_GetError();
+    Log::error(error_);
+    return;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 180);
+  if (!createContext()) return;
+  SDL_AddEventWatch(backgroundWatch, &background_requested_);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) openGamepad(i);
+}
+
+SdlPlatform::~SdlPlatform() {
+  SDL_DelEventWatch(backgroundWatch, &background_requested_);
+  for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad);
+  if (accelerometer_) SDL_SensorClose(accelerometer_);
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+bool SdlPlatform::createContext() {
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) {
+    error_ = std::string("cannot create the GL context: ") + SDL_GetError();
+    Log::error(error_);
+    return false;
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(options_.vsync && !options_.hidden ? 1 : 0);
+  return true;
+}
+
+bool SdlPlatform::recreateContext() {
+  if (!window_) return false;
+  if (context_) SDL_GL_DeleteContext(context_);
+  context_ = nullptr;
+  if (!createContext()) return false;
+  if (context_lost_) context_lost_();
+  return true;
+}
+
+Resolution SdlPlatform::drawableSize() const {
+  if (!window_) return {0, 0};
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+Vec2 SdlPlatform::toDrawable(float x, float y) const {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  const Resolution d = drawableSize();
+  return {x * float(d.width) / float(std::max(ww, 1)), y * float(d.height) / float(std::max(wh, 1))};
+}
+
+void SdlPlatform::setFullscreen(bool fullscreen) {
+  if (!window_ || options_.hidden) return;
+  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    fullscreen_ = fullscreen;
+}
+
+void SdlPlatform::applyResolution(Resolution resolution, bool fullscreen) {
+  render_resolution_ = resolution;
+  if (!options_.lock_fullscreen && fullscreen != fullscreen_) setFullscreen(fullscreen);
+}
+
+double SdlPlatform::now() const {
+  return double(SDL_GetPerformanceCounter() - perf_start_) / double(SDL_GetPerformanceFrequency());
+}
+
+void SdlPlatform::openGamepad(int device_index) {
+  if (!SDL_IsGameController(device_index)) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+  if (!pad) return;
+  const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+  if (gamepads_.count(id)) {
+    SDL_GameControllerClose(pad);
+    return;
+  }
+  gamepads_[id] = pad;
+  Log::info(std::string("gamepad connected: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?"));
+}
+
+int SdlPlatform::pointerIdForFinger(int64_t finger) {
+  auto it = finger_ids_.find(finger);
+  if (it != finger_ids_.end()) return it->second;
+  // The smallest id not in use, so the first finger is always 0.
+  int id = 0;
+  for (;;) {
+    bool used = false;
+    for (const auto& [f, i] : finger_ids_) used |= i == id;
+    if (!used) break;
+    ++id;
+  }
+  finger_ids_[finger] = id;
+  return id;
+}
+
+void SdlPlatform::setPaused(World& world, bool paused) {
+  if (paused) world.input().releaseAll();
+  if (paused == paused_) return;
+  paused_ = paused;
+  finger_ids_.clear();
+  mouse_buttons_ = {};
+  world.app().setPausedFlag(paused);
+  world.applicationPause(paused);
+}
+
+std::string SdlPlatform::systemLanguage() {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"pt", "Portuguese"}, {"en", "English"}, {"es", "Spanish"}, {"fr", "French"},
+      {"de", "German"},     {"it", "Italian"}, {"ru", "Russian"}, {"tr", "Turkish"},
+      {"ja", "Japanese"},   {"zh", "Chinese"}, {"ko", "Korean"},  {"ar", "Arabic"}};
+  std::string result = "English";
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    if (locales[0].language) {
+      for (const auto& [code, name] : kNames)
+        if (std::string_view(locales[0].language) == code) result = name;
+    }
+    SDL_free(locales);
+  }
+  return result;
+}
+
+bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
+  Input& in = world.input();
+  switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      return false;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      setPaused(world, true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      // Android may have dropped the GL context while we were away.
+      if (context_ && SDL_GL_MakeCurrent(window_, context_) != 0) recreateContext();
+      setPaused(world, false);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          setPaused(world, true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          setPaused(world, false);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          return false;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;
+      const bool down = e.type == SDL_KEYDOWN;
+      if (down && e.key.keysym.scancode == SDL_SCANCODE_F11) setFullscreen(!fullscreen_);
+      const Key k = keyFromScancode(e.key.keysym.scancode);
+      if (k != Key::None) in.setKey(k, down);
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      const Vec2 p = toDrawable(float(e.motion.x), float(e.motion.y));
+      in.setMouse(p, mouse_buttons_);
+      if (mouse_buttons_[0]) in.pointerMove(kMousePointer, p);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+                  : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      if (b < 0) break;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      mouse_buttons_[size_t(b)] = down;
+      const Vec2 p = toDrawable(float(e.button.x), float(e.button.y));
+      in.setMouse(p, mouse_buttons_);
+      if (b == 0) down ? in.pointerDown(kMousePointer, p) : in.pointerUp(kMousePointer, p);
+      break;
+    }
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which != SDL_TOUCH_MOUSEID) in.addWheel(e.wheel.preciseY);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const Resolution d = drawableSize();
+      const Vec2 p(e.tfinger.x * float(d.width), e.tfinger.y * float(d.height));
+      const int id = pointerIdForFinger(int64_t(e.tfinger.fingerId));
+      if (e.type == SDL_FINGERDOWN) {
+        in.pointerDown(id, p);
+      } else if (e.type == SDL_FINGERMOTION) {
+        in.pointerMove(id, p);
+      } else {
+        in.pointerUp(id, p);
+        finger_ids_.erase(int64_t(e.tfinger.fingerId));
+      }
+      break;
+    }
+    case SDL_SENSORUPDATE: {
+      if (!accelerometer_ || e.sensor.which != SDL_SensorGetInstanceID(accelerometer_)) break;
+      // SDL gives m/s^2 in the portrait axes of the device (x right, y up,
+      // z out of the screen), gravity as an upward reaction. Input wants g
+      // in the landscape axes with gravity pointing down.
+      const Vec3 a = -Vec3(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]) / kStandardGravity;
+      const SDL_DisplayOrientation o = SDL_GetDisplayOrientation(SDL_GetWindowDisplayIndex(window_));
+      Vec3 g = a;
+      if (o == SDL_ORIENTATION_LANDSCAPE) {
+        g = {-a.y, a.x, a.z};  // device's right edge up
+      } else if (o == SDL_ORIENTATION_LANDSCAPE_FLIPPED) {
+        g = {a.y, -a.x, a.z};
+      }
+      in.setAcceleration(g);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      openGamepad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      auto it = gamepads_.find(e.cdevice.which);
+      if (it != gamepads_.end()) {
+        SDL_GameControllerClose(it->second);
+        gamepads_.erase(it);
+        for (int axis = 0; axis < 6; ++axis) in.setGamepadAxis(axis, 0.0f);
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      float v = float(e.caxis.value) / 32767.0f;
+      v = std::clamp(v, -1.0f, 1.0f);
+      if (std::abs(v) < 0.12f) v = 0.0f;  // stick dead zone
+      int axis = -1;
+      switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: axis = 0; break;
+        case SDL_CONTROLLER_AXIS_LEFTY: axis = 1; v = -v; break;
+        case SDL_CONTROLLER_AXIS_RIGHTX: axis = 2; break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: axis = 3; v = -v; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: axis = 4; break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: axis = 5; break;
+        default: break;
+      }
+      if (axis >= 0) in.setGamepadAxis(axis, v);
+      break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      const Key k = keyFromGamepadButton(e.cbutton.button);
+      if (k != Key::None) in.setKey(k, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+bool SdlPlatform::pumpEvents(World& world) {
+  if (first_pump_) {
+    first_pump_ = false;
+    SDL_DisplayMode mode;
+    if (window_ && SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0)
+      world.app().setDisplay({mode.w, mode.h});
+#if defined(__ANDROID__)
+    world.app().setPlatform("Android");
+#endif
+  }
+  world.input().beginFrame();
+  if (background_requested_.exchange(false)) setPaused(world, true);
+  bool keep_running = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) keep_running &= handleEvent(world, e);
+  return keep_running;
+}
+
+void SdlPlatform::present() {
+  if (!window_ || !context_) return;
+  SDL_GL_SwapWindow(window_);
+  if (options_.frame_rate <= 0) return;
+  const double period = 1.0 / options_.frame_rate;
+  const double t = now();
+  if (next_frame_time_ <= 0.0 || t - next_frame_time_ > period * 4) next_frame_time_ = t;  // after a stall
+  next_frame_time_ += period;
+  const double wait = next_frame_time_ - t;
+  if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000.0));
+}
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#pragma once
+// The window platform: an SDL2 window with a GL 3.3 core context (GLES 3.0
+// on Android or on request), landscape, resizable, with a fullscreen toggle
+// (F11 or applyResolution) and a frame-rate target. pumpEvents() turns SDL
+// events into world.input():
+//   keys            engine::Key (F11 also toggles fullscreen)
+//   mouse           position and buttons; the left button held is pointer
+//                   kMousePointer (Began / Moved / Ended)
+//   touches         pointers 0, 1, 2... in the order fingers came down; SDL
+//                   makes no mouse events from them (hint set)
+//   accelerometer   SDL sensor API, in g, in the landscape axes of Input
+//   gamepads        SDL_GameController, hot-plugged; sticks and triggers to
+//                   the gamepad axes (stick up is +1), d-pad to the arrow
+//                   keys, A to Enter, B and Start to Escape
+// Focus loss, minimising and going to the background pause the world
+// (world.applicationPause(true)) and release every held input; coming back
+// resumes it.
+//
+// Positions are drawable pixels (what the renderer and the interface use),
+// origin top left.
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/app/platform.h"
+#include "engine/core/application.h"
+#include "engine/core/math.h"
+
+struct SDL_Window;
+typedef void* SDL_GLContext;
+typedef struct _SDL_GameController SDL_GameController;
+typedef struct _SDL_Sensor SDL_Sensor;
+union SDL_Event;
+
+namespace engine {
+
+struct SdlPlatformOptions {
+  std::string title = "Street Heat";
+  Resolution window{1344, 756};  // initial window size (points)
+  bool fullscreen = false;       // start in (desktop) fullscreen
+  bool lock_fullscreen = false;  // the command line chose: applyResolution keeps `fullscreen`
+  bool hidden = false;           // no visible window: off-screen runs and tests
+  bool vsync = true;
+  int frame_rate = 60;           // frames per second present() waits for; 0: no wait
+  bool gles = false;             // GLES 3.0 context (always on Android)
+  int shadow_map_size = 2048;
+};
+
+class SdlPlatform : public Platform {
+ public:
+  explicit SdlPlatform(SdlPlatformOptions options = {});
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  // False when the window or the GL context could not be made (see error()).
+  bool ok() const { return context_ != nullptr; }
+  const std::string& error() const { return error_; }
+
+  // --- Platform --------------------------------------------------------------
+  bool headless() const override { return false; }
+  bool pumpEvents(World& world) override;
+  void present() override;
+  Resolution windowSize() const override { return drawableSize(); }
+  // Sets the resolution the 3D view renders at (scaled to the window) and the
+  // fullscreen state (unless the command line locked it).
+  void applyResolution(Resolution resolution, bool fullscreen) override;
+  double now() const override;
+
+  // --- window -----------------------------------------------------------------
+  Resolution drawableSize() const;
+  Resolution renderResolution() const { return render_resolution_; }  // {0,0}: the window's
+  void setFullscreen(bool fullscreen);
+  bool fullscreen() const { return fullscreen_; }
+  void setFrameRateTarget(int frames_per_second) { options_.frame_rate = frames_per_second; }
+  int frameRateTarget() const { return options_.frame_rate; }
+  const SdlPlatformOptions& options() const { return options_; }
+  SDL_Window* window() const { return window_; }
+  bool gles() const { return gles_; }
+
+  // Called when the GL context had to be made anew (its objects are gone).
+  void setContextLostHandler(std::function<void()> handler) { context_lost_ = std::move(handler); }
+  // Destroys and recreates the GL context, as Android may do behind our
+  // back, and calls the handler. Also the test of the rebuild path.
+  bool recreateContext();
+
+  // English name of the user's first preferred language ("Portuguese").
+  static std::string systemLanguage();
+
+  // Maps one SDL event into the world (pumpEvents calls it; tests feed
+  // synthetic events through it). False on a quit request.
+  bool handleEvent(World& world, const SDL_Event& event);
+
+ private:
+  bool createContext();
+  void setPaused(World& world, bool paused);
+  int pointerIdForFinger(int64_t finger);
+  Vec2 toDrawable(float window_x, float window_y) const;
+  void openGamepad(int device_index);
+
+  SdlPlatformOptions options_;
+  std::string error_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool gles_ = false;
+  bool fullscreen_ = false;
+  Resolution render_resolution_{0, 0};
+  std::function<void()> context_lost_;
+  std::unordered_map<int, SDL_GameController*> gamepads_;  // by joystick instance id
+  SDL_Sensor* accelerometer_ = nullptr;
+  std::unordered_map<int64_t, int> finger_ids_;
+  std::array<bool, 3> mouse_buttons_{};
+  bool paused_ = false;
+  bool first_pump_ = true;
+  std::atomic<bool> background_requested_{false};
+  double next_frame_time_ = 0.0;
+  uint64_t perf_start_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#pragma once
+// A hidden SDL window with a GL context, a world and its renderer, for the
+// tests that draw. Skips the test when there is no display or no GL (run
+// them under `xvfb-run -a`).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/render.h"
+#include "engine/render/sdl_platform.h"
+
+namespace engine::testing {
+
+class GlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::setEcho(false);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    SdlPlatformOptions o;
+    o.hidden = true;
+    o.window = {width_, height_};
+    o.frame_rate = 0;
+    o.gles = gles_;
+    o.shadow_map_size = 1024;
+    platform_ = std::make_unique<SdlPlatform>(o);
+    if (!platform_->ok()) GTEST_SKIP() << "no GL context: " << platform_->error();
+    world_ = std::make_unique<World>();
+    renderer_ = &installRenderer(*world_, *platform_);
+  }
+  void TearDown() override {
+    if (renderer_ && world_) renderer_->releaseGl();
+    world_.reset();
+    platform_.reset();
+  }
+  // Runs a frame and draws it.
+  void frame() {
+    platform_->pumpEvents(*world_);
+    world_->frame(1.0f / 60.0f);
+  }
+  static std::filesystem::path shotDir() {
+    return std::filesystem::path(STREETHEAT_BINARY_DIR) / "render_shots";
+  }
+
+  int width_ = 480;
+  int height_ = 270;
+  bool gles_ = false;
+  std::unique_ptr<SdlPlatform> platform_;
+  std::unique_ptr<World> world_;
+  Renderer* renderer_ = nullptr;
+};
+
+// What a blank or broken frame lacks: several distinct colours and contrast.
+struct ImageStats {
+  int width = 0, height = 0;
+  double dominant_share = 1.0;  // share of the most common colour
+  double luminance_stddev = 0.0;
+  double mean_luminance = 0.0;
+  int distinct_colours = 0;     // after quantising to 4 bits a channel
+};
+ImageStats analysePng(const std::filesystem::path& file);
+ImageStats analyseRgba(const std::vector<uint8_t>& rgba, int width, int height);
+// Mean colour of a rectangle (pixels, origin top left) of an RGBA image.
+Vec3 meanColour(const std::vector<uint8_t>& rgba, int width, int x0, int y0, int x1, int y1);
+
+}  // namespace engine::testing
