@@ -16,7 +16,7 @@ class Object;
 namespace engine::ui {
 
 // The window size the interface lays out for: the UiSystem's (see
-// UiSystem::setScreenSize) or else the application's display.
+// UiSystem::screenSize) or, without one, the application's display.
 Vec2 screenSize(World& world);
 
 // One object of an interface tree as laid out this pass.

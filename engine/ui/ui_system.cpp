@@ -11,6 +11,10 @@ namespace engine::ui {
 
 Vec2 UiSystem::screenSize(World& world) const {
   if (screen_override_) return *screen_override_;
+  if (screen_source_) {
+    const Vec2 s = screen_source_();
+    if (s.x > 0 && s.y > 0) return s;
+  }
   const Resolution r = world.app().display();
   return {float(r.width), float(r.height)};
 }

@@ -8,6 +8,7 @@
 //   render           after the 3D renderer: builds the quads and draws them
 //                    with GL, or draws nothing when no GL context is current
 //                    (headless), where layout and events still work.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,10 +28,12 @@ class UiSystem : public System {
   void sceneUnloading(World& world) override;
   void applicationPause(World& world, bool paused) override;
 
-  // The window size layout and drawing use: this when set, else the
-  // application's display size (which the app layer keeps equal to the
-  // drawable size of the window).
+  // The window size layout and drawing use, in the pixels pointers come in:
+  // a fixed size when set (tests, tools), else the source (installUi's
+  // installer asks the platform for the window's drawable size), else the
+  // application's display size.
   void setScreenSize(std::optional<Vec2> size) { screen_override_ = size; }
+  void setScreenSource(std::function<Vec2()> source) { screen_source_ = std::move(source); }
   Vec2 screenSize(World& world) const;
   // Off: render() draws nothing even with a GL context (tools, tests).
   void setDrawingEnabled(bool on) { drawing_enabled_ = on; }
@@ -55,6 +58,7 @@ class UiSystem : public System {
   DrawList draw_list_;
   GlRenderer renderer_;
   std::optional<Vec2> screen_override_;
+  std::function<Vec2()> screen_source_;
   bool drawing_enabled_ = true;
   Vec2 last_mouse_{0.0f};
   bool mouse_seen_ = false;

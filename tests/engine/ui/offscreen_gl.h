@@ -2,6 +2,7 @@
 // An offscreen GL context for drawing tests: Mesa's surfaceless EGL platform
 // (no window, no X server), desktop GL 3.3 core or GLES 3.0, drawing into a
 // framebuffer object whose pixels the test reads back.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
