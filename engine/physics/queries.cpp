@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/internal/ray_shapes.h"
 #include "engine/physics/internal/world_impl.h"
 #include "engine/physics/rigid_body.h"
 
@@ -39,67 +40,51 @@ bool layerPasses(const ColliderSlot* s, const QueryFilter& f) {
 
 bool isMeshSlot(const ColliderSlot* s) { return s->desc.kind == detail::ShapeDesc::Kind::Mesh; }
 
-// Turns Bullet's ray result into our hit, or returns false when the hit does
-// not count (layer of the exact collider, a ray starting inside a solid).
-bool makeHit(const PhysicsWorld::Impl& impl, btCollisionWorld::LocalRayResult& r, bool world_normal,
-             const btVector3& from, const btVector3& to, const QueryFilter& f, RaycastHit& hit) {
-  const int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : -1;
-  const int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-  ColliderSlot* s = impl.slotOf(r.m_collisionObject, part, index);
-  if (!layerPasses(s, f)) return false;
-  if (r.m_hitFraction <= 0.0f && !isMeshSlot(s)) return false;  // origin inside the shape
-  btVector3 n = r.m_hitNormalLocal;
-  if (!world_normal) n = r.m_collisionObject->getWorldTransform().getBasis() * n;
-  const btVector3 p = from.lerp(to, r.m_hitFraction);
-  hit.point = detail::gl(p);
-  hit.normal = n.length2() > 0 ? detail::gl(n.normalized()) : Vec3(0.0f);
-  hit.distance = (to - from).length() * r.m_hitFraction;
-  hit.collider = s->collider;
-  hit.rigidbody = s->body ? s->body->rb : nullptr;
-  hit.triangle_index = isMeshSlot(s) ? index : -1;
-  return true;
-}
-
-struct ClosestRay : btCollisionWorld::RayResultCallback {
-  ClosestRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to,
-             const QueryFilter& f)
-      : impl_(impl), from_(from), to_(to), f_(f) {
-    m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  }
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyPasses(proxy, f_); }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
-    RaycastHit h;
-    if (!makeHit(impl_, r, world_normal, from_, to_, f_, h)) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    m_collisionObject = r.m_collisionObject;
-    hit = h;
-    return r.m_hitFraction;
-  }
-  const PhysicsWorld::Impl& impl_;
-  btVector3 from_, to_;
-  QueryFilter f_;
-  RaycastHit hit;
-};
-
-struct AllRay : btCollisionWorld::RayResultCallback {
-  AllRay(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to,
-         const QueryFilter& f, std::vector<RaycastHit>& out)
-      : impl_(impl), from_(from), to_(to), f_(f), out_(out) {
-    m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  }
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return proxyPasses(proxy, f_); }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
-    RaycastHit h;
-    if (makeHit(impl_, r, world_normal, from_, to_, f_, h)) {
-      m_collisionObject = r.m_collisionObject;
-      out_.push_back(h);
+// Walks the broadphase along a segment and tests each candidate exactly.
+struct RayWalk : btBroadphaseRayCallback {
+  RayWalk(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to,
+          const QueryFilter& f, std::vector<RaycastHit>* all)
+      : impl_(impl), from_(from), to_(to), f_(f), all_(all) {
+    const btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
     }
-    return m_closestHitFraction;  // keep going: every hit is wanted
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (!proxyPasses(proxy, f_)) return true;
+    const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    detail::RayShapeHit h;
+    const float limit = all_ ? 1.0f : best_;
+    if (!detail::rayShape(obj, obj->getCollisionShape(), obj->getWorldTransform(), from_, to_, limit,
+                          h))
+      return true;
+    ColliderSlot* s = impl_.slotOf(obj, h.part, h.index);
+    if (!layerPasses(s, f_)) return true;
+    RaycastHit hit;
+    hit.point = detail::gl(from_.lerp(to_, h.fraction));
+    hit.normal = detail::gl(h.normal);
+    hit.distance = (to_ - from_).length() * h.fraction;
+    hit.collider = s->collider;
+    hit.rigidbody = s->body ? s->body->rb : nullptr;
+    hit.triangle_index = isMeshSlot(s) ? h.index : -1;
+    if (all_) {
+      all_->push_back(hit);
+    } else {
+      best_ = h.fraction;
+      closest = hit;
+      found = true;
+    }
+    return true;
   }
   const PhysicsWorld::Impl& impl_;
   btVector3 from_, to_;
   QueryFilter f_;
-  std::vector<RaycastHit>& out_;
+  std::vector<RaycastHit>* all_;
+  float best_ = 1.0f;
+  bool found = false;
+  RaycastHit closest;
 };
 
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
@@ -175,10 +160,10 @@ bool PhysicsWorld::Impl::castRay(const Vec3& from, const Vec3& to, const QueryFi
                                  RaycastHit& hit) {
   const btVector3 a = detail::bt(from), b = detail::bt(to);
   if ((b - a).length2() <= 0) return false;
-  ClosestRay cb(*this, a, b, f);
-  dynamics->rayTest(a, b, cb);
-  if (!cb.hasHit()) return false;
-  hit = cb.hit;
+  RayWalk walk(*this, a, b, f, nullptr);
+  dynamics->getBroadphase()->rayTest(a, b, walk);
+  if (!walk.found) return false;
+  hit = walk.closest;
   return true;
 }
 
@@ -186,8 +171,8 @@ void PhysicsWorld::Impl::castRayAll(const Vec3& from, const Vec3& to, const Quer
                                     std::vector<RaycastHit>& hits) {
   const btVector3 a = detail::bt(from), b = detail::bt(to);
   if ((b - a).length2() <= 0) return;
-  AllRay cb(*this, a, b, f, hits);
-  dynamics->rayTest(a, b, cb);
+  RayWalk walk(*this, a, b, f, &hits);
+  dynamics->getBroadphase()->rayTest(a, b, walk);
   std::stable_sort(hits.begin(), hits.end(),
                    [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
 }

@@ -34,6 +34,40 @@ void spinFreely(WheelCollider& w, float& spin, float dt) {
 
 }  // namespace
 
+namespace {
+
+// A grounded wheel's contact for the friction passes.
+struct TyreContact {
+  WheelCollider* wheel;
+  Vec3 point, rel, fwd, side;
+  btRigidBody* ground;  // a dynamic or kinematic body under the wheel, or null
+  float m_f, m_s;       // effective masses along the tyre's axes, kg
+  float grip_f, grip_s; // N*s this step
+  float drive, brake;   // N*s this step
+  float brake_acc = 0, side_acc = 0;  // accumulated constraint impulses
+};
+
+Vec3 contactVelocity(btRigidBody& body, const TyreContact& c) {
+  Vec3 v = detail::gl(body.getVelocityInLocalPoint(detail::bt(c.rel)));
+  if (c.ground)
+    v -= detail::gl(c.ground->getVelocityInLocalPoint(detail::bt(c.point) -
+                                                      c.ground->getCenterOfMassPosition()));
+  return v;
+}
+
+void push(btRigidBody& body, const TyreContact& c, const Vec3& j) {
+  if (glm::dot(j, j) <= 0) return;
+  body.applyImpulse(detail::bt(j), detail::bt(c.rel));
+  if (c.ground && !c.ground->isStaticOrKinematicObject()) {
+    c.ground->activate(true);
+    c.ground->applyImpulse(detail::bt(-j), detail::bt(c.point) - c.ground->getCenterOfMassPosition());
+  }
+}
+
+constexpr int kFrictionPasses = 6;
+
+}  // namespace
+
 void PhysicsWorld::Impl::simulateWheels(BodySlot* b, float dt) {
   if (!b->in_bullet || !b->body) return;
   btRigidBody& body = *b->body;
@@ -46,6 +80,9 @@ void PhysicsWorld::Impl::simulateWheels(BodySlot* b, float dt) {
     body.activate(true);
   }
   const Vec3 g = b->use_gravity && dynamic ? gravity : Vec3(0.0f);
+  std::vector<TyreContact> contacts;
+
+  // Suspension, wheel by wheel.
   for (ColliderSlot* s : b->colliders) {
     if (!s->wheel) continue;
     WheelCollider& w = *s->wheel;
@@ -75,79 +112,95 @@ void PhysicsWorld::Impl::simulateWheels(BodySlot* b, float dt) {
     const float compression = travel - std::clamp(x, 0.0f, travel);
     w.extension_ = std::clamp(x, 0.0f, travel);
 
-    const Vec3 com = detail::gl(body.getCenterOfMassPosition());
-    const Vec3 rel = h.point - com;
-    Vec3 v = detail::gl(body.getVelocityInLocalPoint(detail::bt(rel)));
-    btRigidBody* ground = nullptr;
-    if (h.rigidbody && h.rigidbody->slot_ && h.rigidbody->slot_->in_bullet) {
-      ground = h.rigidbody->slot_->body.get();
-      v -= detail::gl(ground->getVelocityInLocalPoint(
-          detail::bt(h.point) - ground->getCenterOfMassPosition()));
-    }
-
-    // Tyre frame on the ground.
+    TyreContact c{};
+    c.wheel = &w;
+    c.point = h.point;
+    c.rel = h.point - detail::gl(body.getCenterOfMassPosition());
+    c.ground = h.rigidbody && h.rigidbody->slot_ && h.rigidbody->slot_->in_bullet
+                   ? h.rigidbody->slot_->body.get()
+                   : nullptr;
     const Vec3 n = glm::length(h.normal) > 0 ? h.normal : up;
     const Vec3 heading = glm::angleAxis(glm::radians(w.steer_angle), up) * (q * kForward);
     Vec3 fwd = heading - n * glm::dot(heading, n);
-    fwd = glm::length(fwd) > 1e-6f ? glm::normalize(fwd) : q * kForward;
-    const Vec3 side = glm::normalize(glm::cross(n, fwd));
+    c.fwd = glm::length(fwd) > 1e-6f ? glm::normalize(fwd) : q * kForward;
+    c.side = glm::normalize(glm::cross(n, c.fwd));
+    const Vec3 v = contactVelocity(body, c);
 
     float load_impulse = 0.0f;
     if (dynamic) {
-      // Suspension: spring on compression, damper on its speed (never so
-      // strong that it reverses the motion in one step).
+      // Spring on compression, damper on its speed (never so strong that it
+      // reverses the motion in one step).
       const float v_up = glm::dot(v, up);
       const float m_up = effectiveMass(body, h.point, up);
-      float damping = -w.damper * v_up * dt;
-      const float damping_cap = m_up * std::abs(v_up);
-      damping = std::clamp(damping, -damping_cap, damping_cap);
+      const float cap = m_up * std::abs(v_up);
+      const float damping = std::clamp(-w.damper * v_up * dt, -cap, cap);
       load_impulse = std::max(0.0f, w.spring * compression * dt + damping);
       if (x < 0 && v_up < 0) load_impulse += -v_up * m_up;  // bump stop
+      push(body, c, up * load_impulse);
     }
-    const float load = load_impulse / dt;  // N
 
-    float j_forward = 0.0f, j_side = 0.0f;
-    if (dynamic && load_impulse > 0) {
-      // Aim at the velocity after this step's gravity, so brakes hold on a slope.
-      const Vec3 v_next = v + g * dt;
-      const float v_f = glm::dot(v_next, fwd);
-      const float v_s = glm::dot(v_next, side);
-      const float drive = w.motor_torque / r * dt;
-      const float brake = std::max(0.0f, w.brake_torque) / r * dt;
-      const float stop = -v_f * effectiveMass(body, h.point, fwd);
-      j_forward = drive + std::clamp(stop - drive, -brake, brake);
-      j_side = -v_s * effectiveMass(body, h.point, side);
-      // Grip: an ellipse of forward and sideways friction times the load.
-      const float grip_f = std::max(0.0f, w.forward_friction) * load_impulse;
-      const float grip_s = std::max(0.0f, w.sideways_friction) * load_impulse;
-      const float uf = grip_f > 0 ? j_forward / grip_f : (j_forward != 0 ? 1e9f : 0.0f);
-      const float us = grip_s > 0 ? j_side / grip_s : (j_side != 0 ? 1e9f : 0.0f);
-      const float k = std::sqrt(uf * uf + us * us);
-      if (k > 1.0f) {
-        j_forward /= k;
-        j_side /= k;
-      }
-      w.hit_.forward_slip = grip_f > 0 ? std::clamp(j_forward / grip_f, -1.0f, 1.0f) : 0.0f;
-      w.hit_.sideways_slip = grip_s > 0 ? std::clamp(j_side / grip_s, -1.0f, 1.0f) : 0.0f;
-      const Vec3 j = up * load_impulse + fwd * j_forward + side * j_side;
-      body.applyImpulse(detail::bt(j), detail::bt(rel));
-      if (ground && !ground->isStaticOrKinematicObject()) {
-        ground->activate(true);
-        ground->applyImpulse(detail::bt(-j), detail::bt(h.point) - ground->getCenterOfMassPosition());
-      }
-    } else {
-      w.hit_.forward_slip = 0.0f;
-      w.hit_.sideways_slip = 0.0f;
-    }
+    w.hit_ = WheelHit{};
     w.hit_.point = h.point;
     w.hit_.normal = n;
-    w.hit_.forward_dir = fwd;
-    w.hit_.sideways_dir = side;
-    w.hit_.force = load;
+    w.hit_.forward_dir = c.fwd;
+    w.hit_.sideways_dir = c.side;
+    w.hit_.force = load_impulse / dt;
     w.hit_.collider = h.collider;
     // A rolling wheel turns with the ground speed.
-    w.spin_ = glm::dot(v, fwd) / r;
+    w.spin_ = glm::dot(v, c.fwd) / r;
     w.spin_angle_ = std::fmod(w.spin_angle_ + w.spin_ * dt, 2.0f * SIMD_PI);
+
+    if (!dynamic || load_impulse <= 0) continue;
+    c.m_f = effectiveMass(body, h.point, c.fwd);
+    c.m_s = effectiveMass(body, h.point, c.side);
+    c.grip_f = std::max(0.0f, w.forward_friction) * load_impulse;
+    c.grip_s = std::max(0.0f, w.sideways_friction) * load_impulse;
+    c.drive = w.motor_torque / r * dt;
+    c.brake = std::max(0.0f, w.brake_torque) / r * dt;
+    contacts.push_back(c);
+  }
+
+  // Tyres: the motor pushes; brakes and sideways grip hold the contact points
+  // still (aiming at the velocity after this step's gravity, so brakes hold on
+  // a slope), within an ellipse of grip. A few passes over all wheels, with
+  // accumulated impulses, settle four contacts on one body without jitter.
+  auto total = [](const TyreContact& c, float brake_acc, float side_acc, float& jf, float& js) {
+    jf = c.drive + brake_acc;
+    js = side_acc;
+    const float uf = c.grip_f > 0 ? jf / c.grip_f : (jf != 0 ? 1e9f : 0.0f);
+    const float us = c.grip_s > 0 ? js / c.grip_s : (js != 0 ? 1e9f : 0.0f);
+    const float k = std::sqrt(uf * uf + us * us);
+    if (k > 1.0f) {
+      jf /= k;
+      js /= k;
+    }
+  };
+  for (TyreContact& c : contacts) {
+    float jf, js;
+    total(c, 0.0f, 0.0f, jf, js);
+    push(body, c, c.fwd * jf + c.side * js);
+  }
+  for (int pass = 0; pass < kFrictionPasses; ++pass) {
+    for (TyreContact& c : contacts) {
+      const Vec3 v = contactVelocity(body, c) + g * dt;
+      float old_f, old_s;
+      total(c, c.brake_acc, c.side_acc, old_f, old_s);
+      const float brake_acc =
+          std::clamp(c.brake_acc - glm::dot(v, c.fwd) * c.m_f, -c.brake, c.brake);
+      const float side_acc = c.side_acc - glm::dot(v, c.side) * c.m_s;
+      float new_f, new_s;
+      total(c, brake_acc, side_acc, new_f, new_s);
+      // Keep what the ellipse allowed, so the next pass starts from it.
+      c.brake_acc = new_f - c.drive;
+      c.side_acc = new_s;
+      push(body, c, c.fwd * (new_f - old_f) + c.side * (new_s - old_s));
+    }
+  }
+  for (TyreContact& c : contacts) {
+    float jf, js;
+    total(c, c.brake_acc, c.side_acc, jf, js);
+    c.wheel->hit_.forward_slip = c.grip_f > 0 ? std::clamp(jf / c.grip_f, -1.0f, 1.0f) : 0.0f;
+    c.wheel->hit_.sideways_slip = c.grip_s > 0 ? std::clamp(js / c.grip_s, -1.0f, 1.0f) : 0.0f;
   }
 }
 
