@@ -1,0 +1,306 @@
+#include "engine/services/advertising.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace engine::services {
+
+namespace detail {
+
+struct AdsCore {
+  std::unique_ptr<AdProvider> provider;  // first: destroyed last
+  AdId next_id = 1;
+  std::unordered_map<AdId, std::weak_ptr<Ad>> ads;
+  // Ads the provider still needs although the game may have dropped them:
+  // on screen or asked to show, or an app-open ad whose load is running.
+  std::unordered_map<AdId, std::shared_ptr<Ad>> held;
+  bool initialized = false;
+  std::vector<std::function<void()>> on_initialized;
+
+  void keep(const std::shared_ptr<Ad>& ad) { held[ad->id()] = ad; }
+  void dispatch(const AdEvent& event);
+};
+
+}  // namespace detail
+
+const char* adStateName(AdState state) {
+  switch (state) {
+    case AdState::Created: return "created";
+    case AdState::Loading: return "loading";
+    case AdState::Loaded: return "loaded";
+    case AdState::FailedToLoad: return "failed to load";
+    case AdState::Showing: return "showing";
+    case AdState::Spent: return "spent";
+  }
+  return "unknown";
+}
+
+const char* adEventName(AdEventKind kind) {
+  switch (kind) {
+    case AdEventKind::Initialized: return "initialized";
+    case AdEventKind::Loaded: return "loaded";
+    case AdEventKind::FailedToLoad: return "failed to load";
+    case AdEventKind::Presented: return "presented";
+    case AdEventKind::FailedToPresent: return "failed to present";
+    case AdEventKind::Impression: return "impression";
+    case AdEventKind::Paid: return "paid";
+    case AdEventKind::Clicked: return "clicked";
+    case AdEventKind::Closed: return "closed";
+    case AdEventKind::EarnedReward: return "earned reward";
+  }
+  return "unknown";
+}
+
+// --- Ad ------------------------------------------------------------------------
+
+Ad::Ad(std::weak_ptr<detail::AdsCore> core, AdId id, AdFormat format, std::string unit_id)
+    : core_(std::move(core)), id_(id), format_(format), unit_id_(std::move(unit_id)) {}
+
+Ad::~Ad() {
+  if (auto core = core_.lock()) {
+    core->ads.erase(id_);
+    core->provider->destroy(id_);
+  }
+}
+
+void Ad::requestLoad(LoadRequest request) {
+  auto core = core_.lock();
+  if (!core) return;
+  ++load_requests_;
+  state_ = AdState::Loading;
+  request.id = id_;
+  request.format = format_;
+  request.unit_id = unit_id_;
+  core->provider->load(request);
+}
+
+void Ad::requestShow(bool keep_alive_until_closed) {
+  auto core = core_.lock();
+  if (!core) return;
+  ++show_requests_;
+  if (keep_alive_until_closed) {
+    ++pending_shows_;
+    core->keep(shared_from_this());
+  }
+  core->provider->show(id_);
+}
+
+void Ad::deliver(const AdEvent& e) {
+  switch (e.kind) {
+    case AdEventKind::Loaded:
+      state_ = AdState::Loaded;
+      onLoaded();
+      break;
+    case AdEventKind::FailedToLoad:
+      state_ = AdState::FailedToLoad;
+      onFailedToLoad(e.error);
+      break;
+    case AdEventKind::Impression: onImpression(); break;
+    case AdEventKind::Paid: onPaid(e.value); break;
+    case AdEventKind::Clicked: onClicked(); break;
+    default: break;
+  }
+}
+
+// --- BannerView ----------------------------------------------------------------
+
+BannerView::BannerView(std::weak_ptr<detail::AdsCore> core, AdId id, std::string unit,
+                       AdSize size, AdPosition position)
+    : Ad(std::move(core), id, AdFormat::Banner, std::move(unit)), size_(size), position_(position) {}
+
+void BannerView::load(const AdRequest& request) {
+  if (destroyed_) return;
+  LoadRequest r;
+  r.request = request;
+  r.size = size_;
+  r.position = position_;
+  requestLoad(std::move(r));
+}
+
+void BannerView::show() {
+  if (destroyed_) return;
+  shown_ = true;
+  requestShow(false);
+}
+
+void BannerView::hide() {
+  if (destroyed_) return;
+  shown_ = false;
+  if (auto core = core_.lock()) core->provider->hide(id());
+}
+
+void BannerView::destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  shown_ = false;
+  if (auto core = core_.lock()) {
+    core->ads.erase(id());
+    core->provider->destroy(id());
+  }
+  core_.reset();
+}
+
+// --- full-screen formats -------------------------------------------------------
+
+void FullScreenAd::show() { requestShow(true); }
+
+void FullScreenAd::deliver(const AdEvent& e) {
+  switch (e.kind) {
+    case AdEventKind::Presented:
+      // A second show of an ad on screen fails; the first one stays presented.
+      setState(AdState::Showing);
+      onPresented();
+      break;
+    case AdEventKind::FailedToPresent:
+      if (e.error.code == AdErrorCode::PresentationFailed) setState(AdState::Spent);
+      onFailedToPresent(e.error);
+      break;
+    case AdEventKind::Closed:
+      setState(AdState::Spent);
+      onClosed();
+      break;
+    default: Ad::deliver(e); break;
+  }
+}
+
+void RewardedAd::load(const AdRequest& request) {
+  LoadRequest r;
+  r.request = request;
+  requestLoad(std::move(r));
+}
+
+void InterstitialAd::load(const AdRequest& request) {
+  LoadRequest r;
+  r.request = request;
+  requestLoad(std::move(r));
+}
+
+void RewardedAd::deliver(const AdEvent& e) {
+  if (e.kind == AdEventKind::EarnedReward) {
+    onEarnedReward(e.reward);
+    return;
+  }
+  FullScreenAd::deliver(e);
+}
+
+AppOpenAd::AppOpenAd(std::weak_ptr<detail::AdsCore> core, AdId id, std::string unit,
+                     ScreenOrientation orientation)
+    : FullScreenAd(std::move(core), id, AdFormat::AppOpen, std::move(unit)),
+      orientation_(orientation) {}
+
+void AppOpenAd::deliver(const AdEvent& e) {
+  FullScreenAd::deliver(e);
+  if ((e.kind == AdEventKind::Loaded || e.kind == AdEventKind::FailedToLoad) && completion_) {
+    auto done = std::move(completion_);
+    completion_ = nullptr;
+    if (e.kind == AdEventKind::Loaded)
+      done(std::static_pointer_cast<AppOpenAd>(shared_from_this()), nullptr);
+    else
+      done(nullptr, &e.error);
+  }
+}
+
+// --- dispatch --------------------------------------------------------------------
+
+void detail::AdsCore::dispatch(const AdEvent& e) {
+  if (e.kind == AdEventKind::Initialized) {
+    initialized = true;
+    auto callbacks = std::move(on_initialized);
+    on_initialized.clear();
+    for (auto& cb : callbacks)
+      if (cb) cb();
+    return;
+  }
+  auto it = ads.find(e.id);
+  if (it == ads.end()) return;  // dropped by the game: nobody listens
+  std::shared_ptr<Ad> ad = it->second.lock();
+  if (!ad) return;
+  if (e.kind == AdEventKind::Presented || e.kind == AdEventKind::FailedToPresent)
+    ad->pendingShowResolved();
+  ad->deliver(e);
+  if (held.count(e.id) && !ad->stillHeld()) held.erase(e.id);
+}
+
+// --- Advertising -------------------------------------------------------------------
+
+Advertising::Advertising(World& world, std::unique_ptr<AdProvider> provider, AdUnits units)
+    : world_(world), units_(std::move(units)), core_(std::make_shared<detail::AdsCore>()) {
+  core_->provider = std::move(provider);
+  std::weak_ptr<detail::AdsCore> weak = core_;
+  World* w = &world_;
+  core_->provider->start(world_, [w, weak](AdEvent event) {
+    w->post([weak, event = std::move(event)] {
+      if (auto core = weak.lock()) core->dispatch(event);
+    });
+  });
+}
+
+Advertising::~Advertising() {
+  core_->provider->stop();
+  // Ads the game still holds outlive this; they see the core gone and go quiet.
+  core_->held.clear();
+  core_.reset();
+}
+
+void Advertising::initialize(std::function<void()> on_complete) {
+  if (core_->initialized) {
+    if (on_complete) world_.post(std::move(on_complete));
+    return;
+  }
+  const bool first = core_->on_initialized.empty();
+  core_->on_initialized.push_back(std::move(on_complete));
+  if (first) core_->provider->initialize();
+}
+
+bool Advertising::initialized() const { return core_->initialized; }
+
+template <class T, class... Args>
+std::shared_ptr<T> Advertising::make(Args&&... args) {
+  const AdId id = core_->next_id++;
+  std::shared_ptr<T> ad(new T(core_, id, std::forward<Args>(args)...));
+  core_->ads[id] = ad;
+  return ad;
+}
+
+std::shared_ptr<BannerView> Advertising::createBanner(const std::string& unit_id, AdSize size,
+                                                      AdPosition position) {
+  return make<BannerView>(unit_id, size, position);
+}
+
+std::shared_ptr<InterstitialAd> Advertising::createInterstitial(const std::string& unit_id) {
+  return make<InterstitialAd>(AdFormat::Interstitial, unit_id);
+}
+
+std::shared_ptr<RewardedAd> Advertising::createRewarded(const std::string& unit_id) {
+  return make<RewardedAd>(AdFormat::Rewarded, unit_id);
+}
+
+void Advertising::loadAppOpen(const std::string& unit_id, ScreenOrientation orientation,
+                              const AdRequest& request, AppOpenCompletion completion) {
+  auto ad = make<AppOpenAd>(unit_id, orientation);
+  ad->completion_ = std::move(completion);
+  core_->keep(ad);  // nobody else holds it until the completion runs
+  LoadRequest r;
+  r.request = request;
+  r.orientation = orientation;
+  ad->requestLoad(std::move(r));
+}
+
+float Advertising::screenHeightUnits() const {
+  // Units of the 1344 x 756 reference layout, scaled by the geometric mean
+  // of the width and height ratios, as the interface's canvases do.
+  const Resolution d = world_.app().display();
+  if (d.width <= 0 || d.height <= 0) return 756.0f;
+  const float scale = std::sqrt((float(d.width) / 1344.0f) * (float(d.height) / 756.0f));
+  return float(d.height) / scale;
+}
+
+AdProvider& Advertising::provider() { return *core_->provider; }
+
+size_t Advertising::liveAds() const { return core_->ads.size(); }
+
+void Advertising::beginFrame(World& world) { core_->provider->frame(world); }
+
+}  // namespace engine::services
