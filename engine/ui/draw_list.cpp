@@ -5,7 +5,7 @@
 
 namespace engine::ui {
 namespace {
-uint8_t unorm8(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t unorm8(float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 }  // namespace
 
 void DrawList::add(const Rect& quad, Vec4 uv, Color color, const QuadShape& shape, QuadKind kind,
@@ -23,18 +23,18 @@ void DrawList::add(const Rect& quad, Vec4 uv, Color color, const QuadShape& shap
   const Vec2 corners[4] = {{quad.x, quad.y}, {quad.right(), quad.y}, {quad.right(), quad.bottom()},
                            {quad.x, quad.bottom()}};
   const Vec2 uvs[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
+  Vertex v{};
+  v.rgba[0] = unorm8(color.r);
+  v.rgba[1] = unorm8(color.g);
+  v.rgba[2] = unorm8(color.b);
+  v.rgba[3] = unorm8(color.a);
   for (int i = 0; i < 4; ++i) {
-    Vertex v{};
     v.x = corners[i].x;
     v.y = corners[i].y;
     v.u = uvs[i].x;
     v.v = uvs[i].y;
     v.lx = corners[i].x - shape.center.x;
     v.ly = shape.center.y - corners[i].y;
-    v.rgba[0] = unorm8(color.r);
-    v.rgba[1] = unorm8(color.g);
-    v.rgba[2] = unorm8(color.b);
-    v.rgba[3] = unorm8(color.a);
     v.shape[0] = shape.half.x;
     v.shape[1] = shape.half.y;
     v.shape[2] = shape.radius;

@@ -50,12 +50,21 @@ Behaviour* EventSystem::pressed(int pointer_id) const {
   return nullptr;
 }
 
+template <class Call>
+bool EventSystem::deliver(Behaviour* target, Call call) {
+  PointerHandler* h = asHandler(target);
+  if (!h) return false;
+  ++delivered_;
+  call(*h);
+  return true;
+}
+
 void EventSystem::setHovered(Track& t, Behaviour* hit, const PointerEvent& e) {
   Behaviour* old = t.hovered.get();
   if (old == hit) return;
   t.hovered = hit;
-  if (PointerHandler* h = asHandler(old)) h->onPointerExit(e);
-  if (PointerHandler* h = asHandler(hit)) h->onPointerEnter(e);
+  deliver(old, [&](PointerHandler& h) { h.onPointerExit(e); });
+  deliver(hit, [&](PointerHandler& h) { h.onPointerEnter(e); });
 }
 
 void EventSystem::begin(Track& t, Behaviour* hit, const Pointer& p) {
@@ -63,12 +72,11 @@ void EventSystem::begin(Track& t, Behaviour* hit, const Pointer& p) {
   const PointerEvent e = eventFor(t.id, p.position, Vec2(0.0f), p.position);
   setHovered(t, hit, e);
   t.pressed = hit;
-  if (PointerHandler* h = asHandler(hit)) {
-    h->onPointerDown(e);
-    if (h->dragThreshold() <= 0.0f && asHandler(t.pressed.get())) {
-      t.drag_begun = true;
-      h->onBeginDrag(e);
-    }
+  deliver(hit, [&](PointerHandler& h) { h.onPointerDown(e); });
+  // A handler that drags at once (a slider) begins its drag with the press.
+  if (PointerHandler* h = asHandler(t.pressed.get()); h && h->dragThreshold() <= 0.0f) {
+    t.drag_begun = true;
+    deliver(hit, [&](PointerHandler& h) { h.onBeginDrag(e); });
   }
 }
 
@@ -78,13 +86,14 @@ void EventSystem::move(Track& t, Behaviour* hit, const Pointer& p) {
   const PointerEvent e = eventFor(t.id, p.position, delta, t.press_position);
   setHovered(t, hit, e);
   if (delta == Vec2(0.0f)) return;
-  PointerHandler* h = asHandler(t.pressed.get());
+  Behaviour* pressed = t.pressed.get();
+  PointerHandler* h = asHandler(pressed);
   if (!h) return;
   if (!t.drag_begun && glm::length(p.position - t.press_position) >= h->dragThreshold()) {
     t.drag_begun = true;
-    h->onBeginDrag(e);
+    deliver(pressed, [&](PointerHandler& h) { h.onBeginDrag(e); });
   }
-  if (t.drag_begun && (h = asHandler(t.pressed.get()))) h->onDrag(e);
+  if (t.drag_begun) deliver(pressed, [&](PointerHandler& h) { h.onDrag(e); });
 }
 
 void EventSystem::release(Track& t, Behaviour* hit, bool cancelled) {
@@ -92,10 +101,9 @@ void EventSystem::release(Track& t, Behaviour* hit, bool cancelled) {
   e.cancelled = cancelled;
   Behaviour* pressed = t.pressed.get();
   e.over = !cancelled && pressed && hit == pressed;
-  if (PointerHandler* h = asHandler(pressed)) {
-    h->onPointerUp(e);
-    if (e.over && (h = asHandler(pressed))) h->onPointerClick(e);
-    if (t.drag_begun && (h = asHandler(pressed))) h->onEndDrag(e);
+  if (deliver(pressed, [&](PointerHandler& h) { h.onPointerUp(e); })) {
+    if (e.over) deliver(pressed, [&](PointerHandler& h) { h.onPointerClick(e); });
+    if (t.drag_begun) deliver(pressed, [&](PointerHandler& h) { h.onEndDrag(e); });
   }
   t.pressed.reset();
   t.drag_begun = false;
@@ -104,9 +112,11 @@ void EventSystem::release(Track& t, Behaviour* hit, bool cancelled) {
 }
 
 void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Vec2 screen,
-                          std::vector<UiElement> elements) {
+                          const std::vector<UiElement>& first_layout) {
   std::vector<int> seen;
-  bool stale = false;  // handlers ran since `elements` was taken
+  std::vector<UiElement> fresh;
+  const std::vector<UiElement>* elements = &first_layout;
+  bool stale = false;  // handlers ran since the layout was taken
   for (const Pointer& p : pointers) {
     if (std::find(seen.begin(), seen.end(), p.id) != seen.end()) continue;  // listed twice
     seen.push_back(p.id);
@@ -119,9 +129,14 @@ void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Ve
       }
       ignored_.erase(it);
     }
-    if (stale) elements = collectElements(world, screen);
-    const UiElement* under = hitTest(elements, p.position);
+    if (stale) {
+      fresh = collectElements(world, screen);
+      elements = &fresh;
+      stale = false;
+    }
+    const UiElement* under = hitTest(*elements, p.position);
     Behaviour* hit = handlerFor(under ? under->object : nullptr);
+    const size_t before = delivered_;
     Track* t = find(p.id);
     if (!t) {
       tracks_.push_back(Track{});
@@ -138,7 +153,7 @@ void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Ve
                                    [id](const Track& x) { return x.id == id; }),
                     tracks_.end());
     }
-    stale = true;
+    stale = delivered_ != before;
   }
   // Pointers that vanished without a release are cancelled.
   for (size_t i = 0; i < tracks_.size();) {

@@ -25,7 +25,7 @@ class EventSystem {
   // frame's layout pass, used for hit tests; after a pointer's handlers ran
   // (they may show or hide panels) the layout is taken again from the world.
   void process(World& world, const std::vector<Pointer>& pointers, Vec2 screen,
-               std::vector<UiElement> elements);
+               const std::vector<UiElement>& elements);
   // The desktop mouse without a button held: highlights what it is over.
   void hover(World& world, std::optional<Vec2> mouse, const std::vector<UiElement>& elements);
   // Every pointer vanishes (focus lost, pause): up without click, then
@@ -38,6 +38,9 @@ class EventSystem {
   void sceneUnloading(World& world);
 
   size_t pointerCount() const { return tracks_.size(); }
+  // Events handed to handlers since the start: when it moved, handlers ran
+  // and may have changed the interface.
+  size_t deliveries() const { return delivered_; }
   // The handler a pointer is over / went down on, or null.
   Behaviour* hovered(int pointer_id) const;
   Behaviour* pressed(int pointer_id) const;
@@ -58,9 +61,13 @@ class EventSystem {
   void move(Track& t, Behaviour* hit, const Pointer& p);
   void release(Track& t, Behaviour* hit, bool cancelled);
   void setHovered(Track& t, Behaviour* hit, const PointerEvent& e);
+  // Calls `call` on the target's handler if it is there and enabled.
+  template <class Call>
+  bool deliver(Behaviour* target, Call call);
   Track* find(int id);
 
   std::vector<Track> tracks_;
+  size_t delivered_ = 0;      // events handed out so far (to see when handlers ran)
   std::vector<int> ignored_;  // cancelled while held, until lifted
   Handle<Behaviour> mouse_over_;
 };

@@ -19,25 +19,19 @@ Vec2 UiSystem::screenSize(World& world) const {
   return {float(r.width), float(r.height)};
 }
 
-void UiSystem::syncElements(World& world, float unscaled_dt) {
-  for (const UiElement& e : collectElements(world, screenSize(world))) {
-    for (const auto& c : e.object->components()) {
-      if (!c->isActiveAndEnabled()) continue;
-      if (auto* s = dynamic_cast<Slider*>(c.get()))
-        s->sync();
-      else if (auto* b = dynamic_cast<Button*>(c.get()); b && unscaled_dt >= 0.0f)
-        b->updateVisual(unscaled_dt);
-    }
-  }
+void UiSystem::syncSliders(World& world) {
+  for (Slider* s : world.findObjectsOfType<Slider>()) s->sync();
 }
 
 void UiSystem::beginFrame(World& world) {
   // Values written since the last pass first, so a drag starts from them.
-  syncElements(world, -1.0f);
+  syncSliders(world);
   const Vec2 screen = screenSize(world);
   Input& input = world.input();
   const auto& pointers = input.pointers();
-  events_.process(world, pointers, screen, collectElements(world, screen));
+  elements_ = collectElements(world, screen);
+  const size_t delivered = events_.deliveries();
+  events_.process(world, pointers, screen, elements_);
 
   // The desktop mouse highlights what it is over while no button is held;
   // a phone has no mouse, so nothing is highlighted until one moves.
@@ -46,26 +40,41 @@ void UiSystem::beginFrame(World& world) {
   last_mouse_ = mouse;
   const bool mouse_held = std::any_of(pointers.begin(), pointers.end(),
                                       [](const Pointer& p) { return p.id == kMousePointer; });
-  std::optional<Vec2> hover;
-  if (mouse_seen_ && !mouse_held) hover = mouse;
-  events_.hover(world, hover, collectElements(world, screen));
+  if (mouse_seen_ && !mouse_held) {
+    if (events_.deliveries() != delivered) elements_ = collectElements(world, screen);
+    events_.hover(world, mouse, elements_);
+  } else {
+    events_.hover(world, std::nullopt, elements_);
+  }
+  elements_.clear();
 }
 
 void UiSystem::afterLateUpdate(World& world) {
-  syncElements(world, world.time().unscaledDeltaTime);
+  syncSliders(world);
+  const float dt = world.time().unscaledDeltaTime;
+  for (Button* b : world.findObjectsOfType<Button>()) b->updateVisual(dt);
+  // Taken here for render(): nothing but systems runs in between.
+  elements_ = collectElements(world, screenSize(world));
+  elements_taken_ = true;
 }
 
 const DrawList& UiSystem::buildDrawList(World& world) {
+  if (!elements_taken_) elements_ = collectElements(world, screenSize(world));
   draw_list_.clear();
   DrawBuilder builder(draw_list_, atlas_);
-  builder.build(collectElements(world, screenSize(world)));
+  builder.build(elements_);
+  elements_.clear();
+  elements_taken_ = false;
   return draw_list_;
 }
 
 void UiSystem::render(World& world) {
-  if (!drawing_enabled_ || !GlRenderer::contextCurrent()) return;
-  buildDrawList(world);
-  renderer_.draw(draw_list_, atlas_, screenSize(world));
+  if (drawing_enabled_ && GlRenderer::contextCurrent()) {
+    buildDrawList(world);
+    renderer_.draw(draw_list_, atlas_, screenSize(world));
+  }
+  elements_.clear();
+  elements_taken_ = false;
 }
 
 void UiSystem::sceneUnloading(World& world) { events_.sceneUnloading(world); }

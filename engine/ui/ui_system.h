@@ -47,13 +47,16 @@ class UiSystem : public System {
   const GlRenderer::Stats& renderStats() const { return renderer_.stats(); }
   GlyphAtlas& atlas() { return atlas_; }
 
-  // Builds this frame's quads without drawing (render() does this first).
+  // Builds this frame's quads without drawing (render() does this first),
+  // from the layout taken after the late updates, or a fresh one.
   const DrawList& buildDrawList(World& world);
 
  private:
-  void syncElements(World& world, float unscaled_dt);
+  void syncSliders(World& world);
 
   EventSystem events_;
+  std::vector<UiElement> elements_;  // this frame's layout, from afterLateUpdate to render
+  bool elements_taken_ = false;
   GlyphAtlas atlas_;
   DrawList draw_list_;
   GlRenderer renderer_;
