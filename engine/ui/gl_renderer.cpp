@@ -134,6 +134,7 @@ struct SavedState {
   GLint program, vao, array_buffer, active_texture, texture0, texture1;
   GLint viewport[4];
   GLboolean blend, depth_test, cull_face, scissor_test, depth_mask;
+  GLboolean color_mask[4];
   GLint blend_src_rgb, blend_dst_rgb, blend_src_alpha, blend_dst_alpha;
 
   SavedState() {
@@ -151,6 +152,7 @@ struct SavedState {
     cull_face = glIsEnabled(GL_CULL_FACE);
     scissor_test = glIsEnabled(GL_SCISSOR_TEST);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+    glGetBooleanv(GL_COLOR_WRITEMASK, color_mask);
     glGetIntegerv(GL_BLEND_SRC_RGB, &blend_src_rgb);
     glGetIntegerv(GL_BLEND_DST_RGB, &blend_dst_rgb);
     glGetIntegerv(GL_BLEND_SRC_ALPHA, &blend_src_alpha);
@@ -172,6 +174,7 @@ struct SavedState {
     set(GL_CULL_FACE, cull_face);
     set(GL_SCISSOR_TEST, scissor_test);
     glDepthMask(depth_mask);
+    glColorMask(color_mask[0], color_mask[1], color_mask[2], color_mask[3]);
     glBlendFuncSeparate(GLenum(blend_src_rgb), GLenum(blend_dst_rgb), GLenum(blend_src_alpha),
                         GLenum(blend_dst_alpha));
   }
@@ -296,6 +299,9 @@ bool GlRenderer::draw(const DrawList& list, GlyphAtlas& atlas, Vec2 screen) {
   if (failed_) return false;
   if (list.quadCount() == 0 || screen.x <= 0 || screen.y <= 0) return true;
   SavedState saved;
+  // A context made anew (Android gives a fresh one after the app was in the
+  // background) no longer knows our objects: forget them and make them again.
+  if (ready_ && !glIsProgram(program_)) release(true);
   if (!ready_) {
     ready_ = init();
     if (!ready_) {
@@ -310,6 +316,7 @@ bool GlRenderer::draw(const DrawList& list, GlyphAtlas& atlas, Vec2 screen) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_FALSE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 

@@ -294,6 +294,22 @@ TEST_P(RenderSceneTest, EveryIconDrawsInsideItsOwnCell) {
   }
 }
 
+TEST_P(RenderSceneTest, AFreshContextGetsItsObjectsMadeAgain) {
+  middleImage(*this, canvas());
+  frame();
+  // The context is lost (an Android app back from the background): a new one.
+  gl_.reset();
+  std::string why;
+  gl_ = OffscreenGl::create(GetParam(), kW, kH, why);
+  ASSERT_TRUE(gl_) << why;
+  gl_->clear(0.1f, 0.1f, 0.3f);
+  frame();
+  const auto px = gl_->read();
+  EXPECT_EQ(px[(size_t(189) * kW + 336) * 4], 255);  // the red rectangle again
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_EQ(engine::Log::count(engine::LogLevel::Error), 0u);
+}
+
 TEST_P(RenderSceneTest, NothingIsDrawnWhenDrawingIsOff) {
   middleImage(*this, canvas());
   ui_->setDrawingEnabled(false);
