@@ -263,7 +263,7 @@ void Renderer::drawViews(World& world) {
   }
   backend_.resetStateForOverlay(fb, vs.window);
   stats_.draw_calls = backend_.drawCalls();
-  lines_drawn_ = true;
+  drawn_this_frame_ = true;
   (void)world;
 }
 
@@ -272,7 +272,15 @@ void Renderer::render(World& world) {
   if (options_.use_gl) drawViews(world);
 }
 
-void Renderer::endFrame(World&) { lines_.clear(); }
+void Renderer::endFrame(World&) {
+  lines_.clear();
+  // Every system has drawn by now: the window holds the finished frame.
+  if (drawn_this_frame_ && keep_frame_copy_ && backend_.ready()) {
+    backend_.copyWindow(options_.window_framebuffer, viewSize().window);
+    frame_copy_valid_ = true;
+  }
+  drawn_this_frame_ = false;
+}
 
 bool Renderer::isVisible(const MeshRenderer& r) const { return r.isVisible(); }
 
@@ -324,12 +332,17 @@ bool Renderer::screenshot(World& world, const std::filesystem::path& file, std::
     return false;
   };
   if (!options_.use_gl) return fail("no GL in a headless run");
-  prepareFrame(world);
-  drawViews(world);
-  if (!backend_.ready()) return fail("GL unavailable: " + backend_.lastError());
   std::vector<uint8_t> rgba;
   Resolution size;
-  if (!readWindow(rgba, size)) return fail("reading the frame back failed");
+  const bool copied = frame_copy_valid_ && backend_.ready() && backend_.readWindowCopy(rgba, size) &&
+                      size == viewSize().window;
+  if (!copied) {
+    prepareFrame(world);
+    drawViews(world);
+    drawn_this_frame_ = false;
+    if (!backend_.ready()) return fail("GL unavailable: " + backend_.lastError());
+    if (!readWindow(rgba, size)) return fail("reading the frame back failed");
+  }
   // Opaque PNG: the window has no meaningful alpha.
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   std::error_code ec;
@@ -342,9 +355,13 @@ bool Renderer::screenshot(World& world, const std::filesystem::path& file, std::
 
 void Renderer::contextLost() {
   backend_.forgetAll();
+  frame_copy_valid_ = false;
   Log::info("renderer: GL context lost; GPU resources will be rebuilt");
 }
 
-void Renderer::releaseGl() { backend_.releaseAll(); }
+void Renderer::releaseGl() {
+  backend_.releaseAll();
+  frame_copy_valid_ = false;
+}
 
 }  // namespace engine

@@ -6,14 +6,17 @@
 // Frame preparation (culling, batching, light choice) is plain CPU work and
 // runs headless too: isVisible() and stats() answer without GL.
 //
-// Drawing after the 3D view (the interface layer):
-//   renderer.addOverlay([](const OverlayTarget& t) { ... own GL code ... });
-// Overlays run inside render(), after the scene is on the window framebuffer,
-// and in screenshots. They get the window framebuffer bound, the viewport
-// set to the whole window (t.width x t.height pixels, origin bottom left in
-// GL terms), and depth test, culling, blending and scissor off, no program
-// and no vertex array bound. They may leave any GL state behind: the
-// renderer sets what it needs every frame.
+// Drawing after the 3D view (the interface layer), either way works:
+//  - a System added after the renderer draws in its own render() on the
+//    window framebuffer: overlayTarget() gives its GL name and pixel size;
+//  - or renderer.addOverlay([](const OverlayTarget& t) { ... own GL ... }).
+// Overlays run inside render(), after the scene is on the window framebuffer.
+// Either way the renderer leaves the window framebuffer bound, the viewport
+// on the whole window (t.width x t.height pixels, GL's origin bottom left),
+// depth test, culling, blending and scissor off, no program, no vertex array
+// and no texture on unit 0 bound. Later code may leave any GL state behind:
+// the renderer sets what it needs every frame. Screenshots show the whole
+// finished frame (see setKeepFrameCopy).
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -94,12 +97,17 @@ class Renderer : public System {
   void removeOverlay(int id);
   OverlayTarget overlayTarget() const;
 
-  // Draws the current state of the world now (3D and overlays) and writes it
-  // as a PNG of the window size. False with `error` set when there is no GL
-  // or the file cannot be written.
+  // Writes the window image as a PNG of the window size: the last finished
+  // frame (3D and everything drawn after it, the interface included) when
+  // frame copies are kept, else the world drawn now (3D and overlays). False
+  // with `error` set when there is no GL or the file cannot be written.
   bool screenshot(World& world, const std::filesystem::path& file, std::string* error);
-  // Reads back the last drawn window image (RGBA rows from the top).
+  // Reads back the window framebuffer as drawn so far this frame (RGBA rows
+  // from the top).
   bool readWindow(std::vector<uint8_t>& rgba, Resolution& size);
+  // Keep a GPU copy of every finished frame at the end of the frame (one
+  // blit), so screenshots between frames include the interface. On by default.
+  void setKeepFrameCopy(bool keep) { keep_frame_copy_ = keep; }
 
   // The GL context was lost (Android background): forget every GL object;
   // they are rebuilt from the CPU data on the next frame.
@@ -110,6 +118,10 @@ class Renderer : public System {
   bool usesGl() const { return options_.use_gl; }
   gl::Backend& backend() { return backend_; }
   ViewSize viewSize() const;
+  // What the last prepareFrame made for view i (cameras in drawing order).
+  const PreparedView& preparedView(size_t view) const { return views_.at(view)->meshes; }
+  const PreparedView& preparedShadowCasters(size_t view) const { return views_.at(view)->casters; }
+  Camera* preparedCamera(size_t view) const { return view < view_count_ ? views_[view]->camera : nullptr; }
   // The sun's shadow matrix of view i of the last frame (identity without shadows).
   Mat4 lightViewProjection(size_t view) const {
     return view < view_count_ && views_[view]->shadows ? views_[view]->light_view_proj : Mat4(1.0f);
@@ -146,7 +158,9 @@ class Renderer : public System {
   std::vector<OverlayEntry> overlays_;
   int next_overlay_id_ = 1;
   FrameStats stats_;
-  bool lines_drawn_ = false;
+  bool drawn_this_frame_ = false;
+  bool keep_frame_copy_ = true;
+  bool frame_copy_valid_ = false;
 };
 
 }  // namespace engine

@@ -372,15 +372,6 @@ bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
 }
 
 bool SdlPlatform::pumpEvents(World& world) {
-  if (first_pump_) {
-    first_pump_ = false;
-    SDL_DisplayMode mode;
-    if (window_ && SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0)
-      world.app().setDisplay({mode.w, mode.h});
-#if defined(__ANDROID__)
-    world.app().setPlatform("Android");
-#endif
-  }
   world.input().beginFrame();
   if (background_requested_.exchange(false)) setPaused(world, true);
   bool keep_running = true;

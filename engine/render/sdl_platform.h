@@ -114,7 +114,6 @@ class SdlPlatform : public Platform {
   std::unordered_map<int64_t, int> finger_ids_;
   std::array<bool, 3> mouse_buttons_{};
   bool paused_ = false;
-  bool first_pump_ = true;
   std::atomic<bool> background_requested_{false};
   double next_frame_time_ = 0.0;
   uint64_t perf_start_ = 0;

@@ -289,8 +289,10 @@ std::vector<uint32_t> triangulatePolygon(std::span<const Vec2> pts) {
   for (size_t i = 0; i < n; ++i) idx[i] = uint32_t(i);
   if (signedArea(pts) < 0) std::reverse(idx.begin(), idx.end());  // work counter-clockwise
   auto cross = [](Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+  // Points on an ear's edges block it too: clipping such an ear would leave
+  // a polygon that touches itself.
   auto inside = [&](Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
-    return cross(a, b, p) > 1e-9f && cross(b, c, p) > 1e-9f && cross(c, a, p) > 1e-9f;
+    return cross(a, b, p) >= -1e-9f && cross(b, c, p) >= -1e-9f && cross(c, a, p) >= -1e-9f;
   };
   size_t guard = 0;
   while (idx.size() > 3 && guard++ < n * n) {
@@ -302,7 +304,8 @@ std::vector<uint32_t> triangulatePolygon(std::span<const Vec2> pts) {
       if (cross(a, b, c) <= 1e-9f) continue;  // reflex or flat corner
       bool empty = true;
       for (uint32_t k : idx)
-        if (k != ia && k != ib && k != ic && inside(pts[k], a, b, c)) {
+        if (k != ia && k != ib && k != ic && pts[k] != a && pts[k] != b && pts[k] != c &&
+            inside(pts[k], a, b, c)) {
           empty = false;
           break;
         }

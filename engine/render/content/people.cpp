@@ -12,6 +12,8 @@ namespace {
 constexpr float kHipHeight = 0.95f;
 constexpr float kUpperLeg = 0.44f, kLowerLeg = 0.44f;
 constexpr float kTorso = 0.52f, kUpperArm = 0.3f, kLowerArm = 0.27f;
+// Feet to the top of the hair with the proportions above.
+constexpr float kBaseHeight = 1.875f;
 
 struct PartDef {
   const char* name;
@@ -100,7 +102,7 @@ void buildPersonParts(World& world, Object& root, const PersonLook& look) {
       if (n == name) return o;
     return &root;
   };
-  const float s = look.height / 1.8f;
+  const float s = look.height / kBaseHeight;
   for (const PartDef& p : kParts) {
     Object* parent = find(p.parent);
     Object* part = world.createObject(p.name, parent);

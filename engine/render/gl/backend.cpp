@@ -100,6 +100,8 @@ void Backend::forgetAll() {
   sprite_vao_ = sprite_vbo_ = line_vao_ = line_vbo_ = 0;
   scene_fbo_ = scene_color_ = scene_depth_ = 0;
   shadow_fbo_ = shadow_tex_ = 0;
+  copy_fbo_ = copy_color_ = 0;
+  copy_size_ = {0, 0};
   instance_capacity_ = 0;
   scene_alloc_ = {0, 0};
   shadow_size_ = 0;
@@ -129,6 +131,8 @@ void Backend::releaseAll() {
     glDeleteRenderbuffers(1, &scene_depth_);
     glDeleteFramebuffers(1, &shadow_fbo_);
     glDeleteTextures(1, &shadow_tex_);
+    glDeleteFramebuffers(1, &copy_fbo_);
+    glDeleteRenderbuffers(1, &copy_color_);
   }
   forgetAll();
 }
@@ -511,6 +515,32 @@ bool Backend::readPixels(GLuint framebuffer, Resolution size, std::vector<uint8_
   for (int y = 0; y < size.height; ++y)
     std::memcpy(&rgba[size_t(y) * row], &raw[size_t(size.height - 1 - y) * row], row);
   return true;
+}
+
+void Backend::copyWindow(GLuint framebuffer, Resolution size) {
+  if (size.width <= 0 || size.height <= 0) return;
+  if (!copy_fbo_) {
+    glGenFramebuffers(1, &copy_fbo_);
+    glGenRenderbuffers(1, &copy_color_);
+  }
+  if (copy_size_ != size) {
+    glBindRenderbuffer(GL_RENDERBUFFER, copy_color_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, copy_fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, copy_color_);
+    copy_size_ = size;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy_fbo_);
+  glBlitFramebuffer(0, 0, size.width, size.height, 0, 0, size.width, size.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+}
+
+bool Backend::readWindowCopy(std::vector<uint8_t>& rgba, Resolution& size) {
+  if (!copy_fbo_) return false;
+  size = copy_size_;
+  return readPixels(copy_fbo_, copy_size_, rgba);
 }
 
 }  // namespace engine::gl

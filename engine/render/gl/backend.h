@@ -81,6 +81,10 @@ class Backend {
   void resetStateForOverlay(GLuint framebuffer, Resolution window);
   // RGBA8 rows from the top, from `framebuffer` (window size).
   bool readPixels(GLuint framebuffer, Resolution size, std::vector<uint8_t>& rgba);
+  // Keeps a GPU copy of the finished window image (3D and interface), so a
+  // screenshot between frames shows what was presented.
+  void copyWindow(GLuint framebuffer, Resolution size);
+  bool readWindowCopy(std::vector<uint8_t>& rgba, Resolution& size);
 
   int drawCalls() const { return draw_calls_; }
   void resetDrawCalls() { draw_calls_ = 0; }
@@ -117,6 +121,8 @@ class Backend {
   Resolution scene_size_{0, 0};
   Resolution scene_alloc_{0, 0};
   GLuint shadow_fbo_ = 0, shadow_tex_ = 0;
+  GLuint copy_fbo_ = 0, copy_color_ = 0;
+  Resolution copy_size_{0, 0};
   int shadow_size_ = 0;
   int draw_calls_ = 0;
   uint64_t frame_ = 0;

@@ -32,12 +32,19 @@ ImageStats analyseRgba(const std::vector<uint8_t>& rgba, int w, int h) {
   return s;
 }
 
-ImageStats analysePng(const std::filesystem::path& file) {
-  int w = 0, h = 0, comp = 0;
+bool loadPng(const std::filesystem::path& file, std::vector<uint8_t>& rgba, int& w, int& h) {
+  int comp = 0;
   unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &comp, 4);
-  if (!data) return {};
-  std::vector<uint8_t> rgba(data, data + size_t(w) * h * 4);
+  if (!data) return false;
+  rgba.assign(data, data + size_t(w) * h * 4);
   stbi_image_free(data);
+  return true;
+}
+
+ImageStats analysePng(const std::filesystem::path& file) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!loadPng(file, rgba, w, h)) return {};
   return analyseRgba(rgba, w, h);
 }
 

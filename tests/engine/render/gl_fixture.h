@@ -63,6 +63,7 @@ struct ImageStats {
   int distinct_colours = 0;     // after quantising to 4 bits a channel
 };
 ImageStats analysePng(const std::filesystem::path& file);
+bool loadPng(const std::filesystem::path& file, std::vector<uint8_t>& rgba, int& width, int& height);
 ImageStats analyseRgba(const std::vector<uint8_t>& rgba, int width, int height);
 // Mean colour of a rectangle (pixels, origin top left) of an RGBA image.
 Vec3 meanColour(const std::vector<uint8_t>& rgba, int width, int x0, int y0, int x1, int y1);

@@ -234,3 +234,52 @@ TEST_F(Look, VehicleLineUp) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// Stands in for the interface layer: a system after the renderer that draws
+// on the window framebuffer in its own render().
+class CornerPainter : public System {
+ public:
+  explicit CornerPainter(Renderer& r) : renderer_(r) {}
+  void render(World&) override {
+    const OverlayTarget t = renderer_.overlayTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(t.width - 40, t.height - 30, 40, 30);  // top right corner
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  Renderer& renderer_;
+};
+
+TEST_F(Render, ScreenshotShowsWhatLaterSystemsDrew) {
+  addCamera(*world_, {0, 2, -10}, {0, 0, 0});
+  world_->addSystem<CornerPainter>(*renderer_);
+  frame();
+  // Whatever happens to the window after the frame (a swap leaves it
+  // undefined), the screenshot is the finished frame.
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const auto file = shotDir() / "test_interface_corner.png";
+  std::string error;
+  ASSERT_TRUE(screenshot(*world_, file, &error)) << error;
+  std::vector<uint8_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(loadPng(file, px, w, h));
+  ASSERT_EQ(w, width_);
+  ASSERT_EQ(h, height_);
+  const Vec3 corner = meanColour(px, w, w - 36, 4, w - 4, 26);
+  EXPECT_GT(corner.r, 240);
+  EXPECT_GT(corner.b, 240);
+  EXPECT_LT(corner.g, 10);
+  const Vec3 sky = meanColour(px, w, 100, 5, 160, 20);
+  EXPECT_GT(sky.b, 100) << "the 3D view under it";
+  EXPECT_LT(sky.g, 250);
+}
+
+}  // namespace
+}  // namespace engine::testing
