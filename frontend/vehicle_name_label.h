@@ -1,0 +1,19 @@
+#pragma once
+// VehicleNameLabel: the showroom's caption. Shows the name of the vehicle
+// the showroom stands on (Player_Vehicle_Creator.vehicle_selected) and its
+// place in the list ("3 / 10"), refreshed when the choice changes.
+#include "engine/core/behaviour.h"
+#include "engine/core/handle.h"
+
+class VehicleNameLabel : public engine::Behaviour {
+ public:
+  // --- scene data ---
+  engine::ObjectRef name_text;     // Text element for the vehicle's name
+  engine::ObjectRef counter_text;  // Text element for "3 / 10"
+
+  void update() override;
+
+ private:
+  int shown_vehicle_ = -1;
+  int shown_count_ = -1;
+};
