@@ -1,5 +1,6 @@
 #include "engine/audio/clip_library.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/audio/synth/catalogue.h"
@@ -62,9 +63,7 @@ AudioClipLibrary& AudioClipLibrary::instance() {
 
 AudioClipLibrary::AudioClipLibrary() = default;
 
-AudioClipLibrary::~AudioClipLibrary() {
-  if (worker_.joinable()) worker_.join();
-}
+AudioClipLibrary::~AudioClipLibrary() { waitForWarmUp(); }
 
 AudioClipRef AudioClipLibrary::find(std::string_view name) const {
   std::lock_guard lock(mutex_);
@@ -116,19 +115,26 @@ double AudioClipLibrary::warmUp() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void AudioClipLibrary::warmUpAsync() {
+void AudioClipLibrary::warmUpAsync(int threads) {
   std::lock_guard lock(mutex_);
-  if (worker_.joinable()) return;
-  worker_ = std::thread([this] { warmUp(); });
+  if (!workers_.empty()) return;
+  auto todo = std::make_shared<std::vector<std::shared_ptr<detail::ClipEntry>>>();
+  for (const auto& [name, entry] : entries_) todo->push_back(entry);
+  auto next = std::make_shared<std::atomic<size_t>>(0);
+  for (int t = 0; t < std::max(1, threads); ++t)
+    workers_.emplace_back([todo, next] {
+      for (size_t i; (i = next->fetch_add(1)) < todo->size();) (*todo)[i]->get();
+    });
 }
 
 void AudioClipLibrary::waitForWarmUp() {
-  std::thread worker;
+  std::vector<std::thread> workers;
   {
     std::lock_guard lock(mutex_);
-    worker = std::move(worker_);
+    workers.swap(workers_);
   }
-  if (worker.joinable()) worker.join();
+  for (std::thread& w : workers)
+    if (w.joinable()) w.join();
 }
 
 double AudioClipLibrary::synthesisSeconds() const {

@@ -72,9 +72,10 @@ class AudioClipLibrary {
 
   // Makes every clip not made yet, on this thread. Returns the seconds spent.
   double warmUp();
-  // Same on a worker thread; a clip asked for meanwhile is made (or waited
-  // for) by whoever asks first. A second call while one runs does nothing.
-  void warmUpAsync();
+  // Same on `threads` worker threads sharing the list; a clip asked for
+  // meanwhile is made (or waited for) by whoever asks first. A second call
+  // while one runs does nothing.
+  void warmUpAsync(int threads = 2);
   void waitForWarmUp();
   // Seconds spent synthesising so far, summed over clips (any thread).
   double synthesisSeconds() const;
@@ -82,7 +83,7 @@ class AudioClipLibrary {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<detail::ClipEntry>, std::less<>> entries_;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
 };
 
 template <>

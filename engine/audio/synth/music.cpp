@@ -90,6 +90,34 @@ size_t at(float seconds) { return frames(seconds); }
 
 // --- drums -------------------------------------------------------------------
 
+// Each drum is rendered once (its own small Mix) and then mixed in at every
+// hit with the hit's velocity: the hits of a drum machine are identical.
+struct DrumSample {
+  Stereo dry, reverb;
+};
+
+void mixDrum(Mix& m, const DrumSample& d, float t0, float gain) {
+  Pan left, right;
+  left.left = right.right = 1.0f;
+  left.right = right.left = 0.0f;
+  const size_t start = at(t0);
+  Writer dry{m.dry};
+  Writer wet{m.reverb_send};
+  for (size_t i = 0; i < d.dry.size(); ++i) {
+    dry.add(start + i, gain * d.dry.left[i], left);
+    dry.add(start + i, gain * d.dry.right[i], right);
+    wet.add(start + i, gain * d.reverb.left[i], left);
+    wet.add(start + i, gain * d.reverb.right[i], right);
+  }
+}
+
+template <class Render>
+DrumSample renderDrum(float seconds, Render&& render) {
+  Mix m(frames(seconds));
+  render(m);
+  return {std::move(m.dry), std::move(m.reverb_send)};
+}
+
 void kick(Mix& m, float t0, float gain) {
   Writer w{m.dry};
   Osc osc;
@@ -144,6 +172,11 @@ void metal(Mix& m, float t0, float gain, float tau, float length, float pan) {
 }
 
 void drums(Mix& m, Rng& human) {
+  const DrumSample kick_hit = renderDrum(0.45f, [](Mix& d) { kick(d, 0.0f, 1.0f); });
+  const DrumSample snare_hit = renderDrum(0.35f, [](Mix& d) { snare(d, 0.0f, 1.0f); });
+  const DrumSample closed_hat = renderDrum(0.09f, [](Mix& d) { metal(d, 0.0f, 1.0f, 0.025f, 0.09f, 0.25f); });
+  const DrumSample open_hat = renderDrum(0.5f, [](Mix& d) { metal(d, 0.0f, 1.0f, 0.22f, 0.5f, 0.25f); });
+  const DrumSample crash = renderDrum(2.4f, [](Mix& d) { metal(d, 0.0f, 1.0f, 0.9f, 2.4f, -0.3f); });
   for (int bar = 0; bar < kBars; ++bar) {
     const float b0 = bar * kBar;
     const bool intro = bar < 4;
@@ -152,20 +185,19 @@ void drums(Mix& m, Rng& human) {
       const float t = b0 + step * kSixteenth + human.range(-0.002f, 0.002f);
       const float vel = human.range(0.9f, 1.0f);
       // Kick on 1 and 3, and on the "and" of 3 every second bar.
-      if (step == 0 || step == 8 || (!intro && step == 10 && bar % 2 == 1)) kick(m, t, 0.9f * vel);
+      if (step == 0 || step == 8 || (!intro && step == 10 && bar % 2 == 1)) mixDrum(m, kick_hit, t, 0.9f * vel);
       // Snare on 2 and 4 once the beat is in; a roll to close each half.
-      if (!intro && (step == 4 || step == 12)) snare(m, t, 0.75f * vel);
-      if (fill && step >= 12) snare(m, t, (0.25f + 0.12f * (step - 12)) * vel);
+      if (!intro && (step == 4 || step == 12)) mixDrum(m, snare_hit, t, 0.75f * vel);
+      if (fill && step >= 12) mixDrum(m, snare_hit, t, (0.25f + 0.12f * (step - 12)) * vel);
       // Closed hats on eighths (softer in the intro), open hat at the end of
       // every second bar.
       if (step % 2 == 0) {
         const bool open = !intro && step == 14 && bar % 2 == 1;
         const float accent = step % 4 == 0 ? 1.0f : 0.7f;
-        metal(m, t, (intro ? 0.18f : 0.28f) * accent * vel, open ? 0.22f : 0.025f, open ? 0.5f : 0.09f,
-              0.25f);
+        mixDrum(m, open ? open_hat : closed_hat, t, (intro ? 0.18f : 0.28f) * accent * vel);
       }
     }
-    if (bar == 4 || bar == 8 || bar == 12) metal(m, b0, 0.35f, 0.9f, 2.4f, -0.3f);  // crash
+    if (bar == 4 || bar == 8 || bar == 12) mixDrum(m, crash, b0, 0.35f);
   }
 }
 
@@ -400,7 +432,7 @@ Sound makeMenuMusic() {
   // Room.
   {
     Reverb room(0.55f, 0.5f, 0.9f);
-    runLooped(m.reverb_send, mix, frames(4.0), [&](float il, float ir, float& ol, float& orr) {
+    runLooped(m.reverb_send, mix, frames(2.5), [&](float il, float ir, float& ol, float& orr) {
       room.process(il, ir, ol, orr);
       ol *= 0.9f;
       orr *= 0.9f;
@@ -410,8 +442,8 @@ Sound makeMenuMusic() {
   // Gentle saturation on the bus, so the drum peaks sit with the rest.
   std::vector<float> out = mix.interleaved();
   normalise(out, 1.0f);
-  const float drive = 1.4f, norm = 1.0f / std::tanh(drive);
-  for (float& s : out) s = std::tanh(drive * s) * norm;
+  const float drive = 1.4f, norm = 1.0f / softClip(drive);
+  for (float& s : out) s = softClip(drive * s) * norm;
   // The loop point sits 10 ms before the first downbeat rather than on its
   // kick, so a player who starts the clip hears the beat start cleanly and the
   // join falls in a quiet, continuous place.
