@@ -160,3 +160,33 @@ TEST(Device, WithoutASoundDeviceTheGameFallsBackWithAWarning) {
   EXPECT_TRUE(s->isPlaying());
   EXPECT_EQ(&engine::installAudio(world, o), &audio) << "installing twice keeps the first";
 }
+
+TEST(Device, HeadlessRunsMixIntoMemoryAndTheEnvironmentMayChooseTheBackend) {
+  struct Case {
+    const char* env;  // STREETHEAT_AUDIO_DEVICE, null for unset
+    AudioDeviceKind expected;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {nullptr, AudioDeviceKind::Loopback, nullptr},
+      {"null", AudioDeviceKind::Null, nullptr},
+      {"loopback", AudioDeviceKind::Loopback, nullptr},
+      {"speakers", AudioDeviceKind::Loopback, "STREETHEAT_AUDIO_DEVICE='speakers' is not device, loopback or null"},
+  };
+  engine::Log::setEcho(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env ? c.env : "(unset)");
+    if (c.env)
+      ::setenv("STREETHEAT_AUDIO_DEVICE", c.env, 1);
+    else
+      ::unsetenv("STREETHEAT_AUDIO_DEVICE");
+    engine::Log::clear();
+    engine::World world;
+    engine::installAudio(world, /*headless=*/true);
+    ASSERT_NE(world.system<engine::AudioSystem>(), nullptr);
+    EXPECT_EQ(world.system<engine::AudioSystem>()->deviceKind(), c.expected);
+    if (c.warning) EXPECT_TRUE(engine::Log::contains(engine::LogLevel::Warning, c.warning));
+  }
+  ::unsetenv("STREETHEAT_AUDIO_DEVICE");
+  engine::AudioClipLibrary::instance().waitForWarmUp();
+}
