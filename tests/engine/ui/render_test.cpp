@@ -132,6 +132,9 @@ const std::vector<Case>& cases() {
 struct Param {
   OffscreenGl::Api api;
   size_t index;
+  friend void PrintTo(const Param& p, std::ostream* os) {
+    *os << (p.api == OffscreenGl::Api::Core33 ? "GL 3.3 " : "GLES 3.0 ") << cases()[p.index].name;
+  }
 };
 
 std::string paramName(const ::testing::TestParamInfo<Param>& info) {
