@@ -19,6 +19,8 @@
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
 #include "engine/core/template.h"
+// Component references resolve through Object::getComponent.
+#include "engine/core/object.h"
 
 namespace engine {
 
