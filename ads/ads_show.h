@@ -1,13 +1,19 @@
 #pragma once
-// Ads_Show: its shared state (class-level fields read and written across
-// subsystems). The behaviour's own scene-data fields and steps live with it.
+// Ads_Show: spawns the `loading` overlay at every creation in a run but the
+// first (Ads_Show.counter counts them for the whole process, never reset).
 #include <string>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/template.h"
 
 class Ads_Show : public engine::Behaviour {
  public:
+  // --- scene data ---
+  engine::TemplateRef loading;  // the loading overlay (it asks for an interstitial)
+
   // --- shared state ---
   static inline int counter{0};            // Ads_Show behaviours that became active in the process
+
+  void onCreate() override;
 };

@@ -55,6 +55,7 @@ struct TestAdProvider::State {
   std::weak_ptr<TestAdDisplay> display;
   ServiceWorker* worker = nullptr;
   std::unordered_map<AdId, Record> records;
+  std::unordered_map<AdId, bool> shown_before_load;  // banners shown before their first load
   AdId showing = 0;  // the full-screen ad on screen
 
   void emit(AdEvent e) {
@@ -115,6 +116,8 @@ struct TestAdProvider::State {
   void present(AdId id, bool fails, double now) {
     auto it = records.find(id);
     if (it == records.end()) {
+      // Never loaded: a banner appears once it is; a full-screen ad cannot show.
+      shown_before_load[id] = true;
       emit(failure(AdEventKind::FailedToPresent, id, AdErrorCode::NotReady,
                    "The ad is not ready to be shown."));
       return;
@@ -169,6 +172,7 @@ struct TestAdProvider::State {
   }
 
   void forget(AdId id) {
+    shown_before_load.erase(id);
     auto it = records.find(id);
     if (it == records.end()) return;
     if (it->second.format == AdFormat::Banner)
@@ -234,6 +238,7 @@ void TestAdProvider::load(const LoadRequest& request) {
       r.visible = it->second.visible;
       r.impressed = it->second.impressed;
     }
+    if (s->shown_before_load.erase(id) > 0) r.visible = true;
     s->records[id] = r;
   });
   worker_->schedule(delay, [s, id, filled] { s->finishLoad(id, filled); });
