@@ -11,13 +11,15 @@ ENGINE_REGISTER(Sound_Player) {
 }
 
 void Sound_Player::onStart() {
-  // Only the first interface sound player stays.
+  // Only the first interface sound player stays. A copy leaves without
+  // touching the request slot, so a request made in its first frame is
+  // still played by the first player.
   if (started) {
     duplicate_ = true;
     world().destroy(gameObject());
-  } else {
-    started = true;
+    return;
   }
+  started = true;
   world().dontDestroyOnLoad(gameObject());
   audio = sound::kIdle;
 }
