@@ -30,7 +30,7 @@ uint32_t RenderQueue::slotFor(MeshRenderer& r, uint64_t key) {
 void RenderQueue::prepare(const World& world, const Frustum& frustum, const Vec3& eye,
                           int layer_mask, PreparedView& out) {
   ++frame_;
-  out.instances.clear();
+  // out.instances is resized, not cleared: every entry is overwritten below.
   out.batches.clear();
   out.considered = 0;
   out.visible = 0;
@@ -41,7 +41,7 @@ void RenderQueue::prepare(const World& world, const Frustum& frustum, const Vec3
   const bool shadows = purpose_ == Purpose::ShadowCasters;
   for (MeshRenderer* r : ComponentList<MeshRenderer>::items()) {
     const Mesh* mesh = r->meshData();
-    if (!mesh || &r->world() != &world) continue;
+    if (!mesh || &r->gameObject()->world() != &world) continue;
     if (shadows && (!r->cast_shadows || r->transparent)) continue;
     ++out.considered;
     if (!(layer_mask & (1 << (r->object().layer() & 31)))) continue;

@@ -175,10 +175,15 @@ void Renderer::prepareLighting(World& world, View& v) {
   if (v.shadows) {
     // A square shadow area around the nearer part of the view, snapped to
     // whole texels so it does not shimmer as the camera moves.
+    // A camera high above the city looks at the ground far ahead: centre the
+    // area where the view meets the ground and widen it with the height.
     const float reach = options_.shadow_distance;
-    const float radius = reach * 0.6f;
+    const float height = std::max(0.0f, v.eye.y - 10.0f);
+    const float radius = reach * 0.6f + height * 0.5f;
     const Vec3 fwd = v.camera->object().forward();
-    Vec3 center = v.eye + fwd * (reach * 0.45f);
+    float ahead = reach * 0.45f;
+    if (fwd.y < -0.05f) ahead = std::clamp(v.eye.y / -fwd.y, ahead, ahead + height * 2.0f);
+    Vec3 center = v.eye + fwd * ahead;
     const Vec3 up = std::abs(l.sun_dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
     const Mat4 light_view0 = glm::lookAt(Vec3(0.0f), -l.sun_dir, up);
     Vec3 ls = Vec3(light_view0 * Vec4(center, 1.0f));
@@ -210,7 +215,7 @@ void Renderer::prepareSprites(World& world, View& v) {
     }
   }
   for (const LensFlare* f : ComponentList<LensFlare>::items()) {
-    if (&f->world() != &world || f->brightness <= 0.001f) continue;
+    if (&f->gameObject()->world() != &world || f->brightness <= 0.001f) continue;
     const Vec3 p = f->object().position();
     const float size = f->size * (0.55f + 0.45f * std::min(f->brightness, 2.0f));
     if (!frustum.intersectsSphere(p, size)) continue;

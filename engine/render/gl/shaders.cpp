@@ -209,7 +209,8 @@ void main() {
   if (up >= 0.0) {
     c = mix(u_horizon, u_zenith, pow(up, 0.55));
   } else {
-    c = mix(u_horizon, u_ground, clamp(-up * 6.0, 0.0, 1.0));
+    // Below the horizon the distance is fog: only a hint of the ground.
+    c = mix(u_horizon, u_ground, clamp(-up * 3.0, 0.0, 1.0) * 0.45);
   }
   float sd = max(dot(dir, u_sun_dir), 0.0);
   float disc = smoothstep(1.0 - 0.00035 * u_sun_size, 1.0 - 0.00018 * u_sun_size, sd);
