@@ -258,30 +258,17 @@ void World::activateTree(Object* o, bool active) {
 }
 
 Object* World::instantiate(const TemplateRef& tmpl, Object* parent) {
-  if (tmpl.empty()) {
-    Log::error("Instantiate: the template is empty (not set in scene data?)");
-    return nullptr;
-  }
-  CurrentWorld cw(this);
-  SceneBuilder builder(*this, [this](std::string_view n, std::string& e) {
-    return scenes_->templateByName(n, e);
-  });
-  Object* root = builder.build(tmpl.data()->root, tmpl.data()->source_file, true);
-  if (!root || !builder.resolveReferences()) {
-    Log::error("Instantiate '" + tmpl.name() + "': " + builder.error());
-    builder.discard();
-    return nullptr;
-  }
-  auto built = builder.release();
-  linkObject(root, parent);
-  root->markTransformDirty();
-  runCreation(built);
-  if (trace_) trace_->event("spawn", {{"name", root->name()}, {"template", tmpl.name()}});
-  return root;
+  return instantiateWithPose(tmpl, parent, nullptr);
 }
 
 Object* World::instantiate(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
                            Object* parent) {
+  const std::pair<Vec3, Quat> pose{position, rotation};
+  return instantiateWithPose(tmpl, parent, &pose);
+}
+
+Object* World::instantiateWithPose(const TemplateRef& tmpl, Object* parent,
+                                   const std::pair<Vec3, Quat>* world_pose) {
   if (tmpl.empty()) {
     Log::error("Instantiate: the template is empty (not set in scene data?)");
     return nullptr;
@@ -298,7 +285,11 @@ Object* World::instantiate(const TemplateRef& tmpl, const Vec3& position, const 
   }
   auto built = builder.release();
   linkObject(root, parent);
-  root->setPositionAndRotation(position, rotation);
+  if (world_pose)
+    root->setPositionAndRotation(world_pose->first, world_pose->second);
+  else
+    root->markTransformDirty();
+  // Callbacks run once the copy is complete, children included.
   runCreation(built);
   if (trace_) trace_->event("spawn", {{"name", root->name()}, {"template", tmpl.name()}});
   return root;

@@ -152,6 +152,8 @@ class World {
   };
 
   Object* newObject(std::string name);
+  Object* instantiateWithPose(const TemplateRef& tmpl, Object* parent,
+                              const std::pair<Vec3, Quat>* world_pose);
   void linkObject(Object* o, Object* parent);
   void runCreation(const std::vector<Object*>& built);
   void activateTree(Object* o, bool active);
