@@ -45,6 +45,10 @@ bool ParticleSystem::loops() const {
 void ParticleSystem::onEnable() {
   rng_ ^= handleId().index * 2654435761u;
   ComponentList<ParticleSystem>::add(this, list_slot_);
+}
+
+// Not at creation: code that adds the component sets its effect first.
+void ParticleSystem::onStart() {
   if (play_on_awake && !started_playing_) play();
 }
 
@@ -125,8 +129,8 @@ void ParticleSystem::spawn(int count) {
         p.life = 0.05f + random01() * 0.03f;
         p.size0 = (0.25f + random01() * 0.2f) * s;
         p.size1 = p.size0 * 1.3f;
-        p.color0 = Vec4(Vec3(5.0f, 3.6f, 1.6f) * tint * brightness, 1.0f);
-        p.color1 = Vec4(Vec3(2.0f, 0.8f, 0.2f) * tint * brightness, 1.0f);
+        p.color0 = Vec4(Vec3(2.6f, 1.7f, 0.6f) * tint * brightness, 1.0f);
+        p.color1 = Vec4(Vec3(1.2f, 0.45f, 0.1f) * tint * brightness, 1.0f);
         break;
       }
       case ParticleEffect::Explosion: {
@@ -138,8 +142,8 @@ void ParticleSystem::spawn(int count) {
           p.life = 0.5f + random01() * 0.6f;
           p.size0 = (1.0f + random01()) * s;
           p.size1 = (3.0f + random01() * 1.5f) * s;
-          p.color0 = Vec4(Vec3(6.0f, 3.2f, 1.0f) * tint * brightness, 1.0f);
-          p.color1 = Vec4(Vec3(1.2f, 0.25f, 0.05f) * tint * brightness, 1.0f);
+          p.color0 = Vec4(Vec3(2.6f, 1.1f, 0.3f) * tint * brightness, 1.0f);
+          p.color1 = Vec4(Vec3(0.7f, 0.12f, 0.02f) * tint * brightness, 1.0f);
           p.drag = 2.5f;
           p.spin = (random01() - 0.5f) * 2.0f;
         } else if (pick < 0.7f) {  // smoke cloud left behind

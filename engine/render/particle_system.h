@@ -54,7 +54,7 @@ struct Particle {
 class ParticleSystem : public Behaviour {
  public:
   ParticleEffect effect = ParticleEffect::Smoke;
-  bool play_on_awake = true;
+  bool play_on_awake = true;  // plays before its first frame
   bool loop = false;          // smoke and flare loop whatever this says
   float size = 1.0f;          // scale of the whole effect
   float rate = 1.0f;          // multiplier of the effect's emission rate
@@ -72,6 +72,7 @@ class ParticleSystem : public Behaviour {
   Vec4 flashLight(float& range) const;
 
   void onEnable() override;
+  void onStart() override;
   void onDisable() override;
   void update() override;
   ~ParticleSystem() override;

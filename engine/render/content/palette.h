@@ -7,7 +7,7 @@ namespace engine::palette {
 
 inline constexpr Color kGlass{0.17f, 0.23f, 0.31f};
 inline constexpr Color kTyre{0.07f, 0.07f, 0.08f};
-inline constexpr Color kRim{0.62f, 0.64f, 0.68f};
+inline constexpr Color kRim{0.42f, 0.44f, 0.47f};
 inline constexpr Color kChrome{0.80f, 0.82f, 0.86f};
 inline constexpr Color kBlackTrim{0.09f, 0.09f, 0.10f};
 inline constexpr Color kGrille{0.13f, 0.13f, 0.14f};

@@ -444,6 +444,8 @@ void Backend::drawSprites(std::span<const SpriteInstance> sprites, bool additive
   p.set("u_cam_up", up);
   p.set("u_cam_pos", eye);
   p.set("u_additive", additive ? 1.0f : 0.0f);
+  // Smoke is lit like a surface facing up and half towards the sun.
+  p.set("u_sprite_light", l.ambient_sky * 1.2f + l.sun_color * 0.5f);
   p.set("u_fog_color", l.fog_color);
   p.set("u_fog_density", l.fog_density);
   glEnable(GL_DEPTH_TEST);

@@ -261,6 +261,7 @@ in vec4 v_color;
 in float v_soft;
 in float v_dist;
 uniform float u_additive;     // 1: glow (rgb added), 0: smoke (alpha blended)
+uniform vec3 u_sprite_light;  // light falling on smoke (ambient and sun), linear
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
 layout(location = 0) out vec4 frag_color;
@@ -277,7 +278,7 @@ void main() {
     vec3 c = v_color.rgb * a + v_color.rgb * pow(k, 6.0) * 0.8;
     frag_color = vec4(toDisplay(c) * (1.0 - fog), 1.0);
   } else {
-    vec3 c = mix(toDisplay(v_color.rgb), u_fog_color, fog);
+    vec3 c = mix(toDisplay(v_color.rgb * u_sprite_light), u_fog_color, fog);
     frag_color = vec4(c, v_color.a * a * (0.6 + 0.4 * (1.0 - r)));
   }
 }

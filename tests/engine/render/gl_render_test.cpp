@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
+#include "engine/render/content/people.h"
+#include "engine/render/content/vehicles.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl/gl.h"
 #include "engine/render/light.h"
@@ -224,6 +227,70 @@ TEST_F(Look, StreetDayAndNight) {
   buildStreet(*world_, true);
   addCamera(*world_, {-6.0f, 1.9f, -12.0f}, {-1.0f, 0.9f, 0.0f}, 50);
   shoot("look_street_night.png");
+}
+
+TEST_F(Look, EachPlayerVehicleInItsOwnViewport) {
+  addSunAndSky(*world_, false);
+  Object* floor = world_->createObject("Floor");
+  floor->setLocalScale({2000, 1, 2000});
+  floor->addComponent<MeshRenderer>()->setMesh("plane");
+  floor->getComponent<MeshRenderer>()->setTexture("showroom_floor");
+  floor->getComponent<MeshRenderer>()->texture_scale = 6;
+  const auto& vehicles = playerVehicles();
+  for (size_t i = 0; i < vehicles.size(); ++i) {
+    const Vec3 at(float(i) * 60.0f, 0, 0);
+    Object* v = buildVehicle(*world_, vehicles[i]);
+    v->setPosition(at);
+    v->setEulerAngles({0, -35, 0});
+    Object* cam = world_->createObject("Cam");
+    const float d = vehicles[i].kind == VehicleKind::Motorbike ? 5.5f : 10.5f;
+    cam->setPosition(at + Vec3(d * 0.55f, d * 0.32f, d * 0.8f));
+    cam->lookAt(at + Vec3(0, 0.6f, 0));
+    auto* c = cam->addComponent<Camera>();
+    c->field_of_view = 45;
+    c->viewport = {float(i % 5) / 5.0f, i < 5 ? 0.5f : 0.0f, 0.2f, 0.5f};
+  }
+  shoot("look_vehicles.png");
+}
+
+TEST_F(Look, HelicopterCrowdAndEffects) {
+  addSunAndSky(*world_, true);
+  Object* floor = world_->createObject("Floor");
+  floor->setLocalScale({400, 1, 400});
+  floor->addComponent<MeshRenderer>()->setMesh("plane");
+  floor->getComponent<MeshRenderer>()->setTexture("asphalt");
+  floor->getComponent<MeshRenderer>()->texture_scale = 8;
+  Object* heli = buildVehicle(*world_, *findVehicle("helicopter"));
+  heli->setPosition({-6, 4, 10});
+  heli->setEulerAngles({0, 60, 0});
+  for (int i = 0; i < 8; ++i) {
+    Object* p = buildPerson(*world_, personLookFor(uint32_t(i + 20)));
+    p->setPosition({float(i) * 0.9f - 1.0f, 0, 2.0f + float(i % 3) * 0.7f});
+    p->setEulerAngles({0, 180.0f + float(i) * 15.0f, 0});
+  }
+  struct Fx {
+    ParticleEffect effect;
+    Vec3 at;
+    float age;  // s simulated before the shot
+  };
+  for (const Fx& fx : {Fx{ParticleEffect::Explosion, {6, 1, 12}, 0.25f}, Fx{ParticleEffect::Smoke, {3, 0.5f, 14}, 3.0f},
+                       Fx{ParticleEffect::Sparks, {2, 0.3f, 5}, 0.1f}, Fx{ParticleEffect::MuzzleFlash, {-1.5f, 1.3f, 2}, 0.01f},
+                       Fx{ParticleEffect::Flare, {0.5f, 0.2f, 7}, 0.0f}}) {
+    Object* o = world_->createObject("Fx");
+    o->setPosition(fx.at);
+    o->setEulerAngles({0, -90, 0});
+    auto* ps = o->addComponent<ParticleSystem>();
+    ps->effect = fx.effect;
+    if (fx.effect == ParticleEffect::Flare) {
+      ps->color = {1.0f, 0.2f, 0.1f};
+      ps->size = 1.2f;
+      ps->brightness = 1.5f;
+    }
+    ps->play();
+    for (float t = 0; t < fx.age; t += 1.0f / 60) ps->simulate(1.0f / 60);
+  }
+  addCamera(*world_, {0, 2.2f, -5}, {0, 1.6f, 8}, 55);
+  shoot("look_effects_night.png");
 }
 
 TEST_F(Look, VehicleLineUp) {

@@ -121,6 +121,7 @@ void buildStreet(World& world, bool night) {
   Object* smoke = world.createObject("Smoke");
   smoke->setPosition({-3.5f, 1.0f, 24.0f});
   smoke->addComponent<ParticleSystem>()->effect = ParticleEffect::Smoke;
+  smoke->getComponent<ParticleSystem>()->play();
   for (int i = 0; i < 90; ++i) smoke->getComponent<ParticleSystem>()->simulate(1.0f / 30.0f);
 }
 
