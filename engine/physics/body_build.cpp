@@ -141,6 +141,7 @@ void PhysicsWorld::Impl::buildShape(ColliderSlot* s) {
 void PhysicsWorld::Impl::removeFromBullet(ColliderSlot* s) {
   if (s->object) {
     if (s->object->getBroadphaseHandle()) dynamics->removeCollisionObject(s->object.get());
+    grid.remove(s->object.get());
     s->object.reset();
   }
 }
@@ -168,12 +169,14 @@ void PhysicsWorld::Impl::buildStatic(ColliderSlot* s) {
   // code moves the object, and we refresh them then).
   obj->setActivationState(ISLAND_SLEEPING);
   dynamics->addCollisionObject(obj.get(), int(1u << s->layer), int(LayerCollision::mask(s->layer)));
+  grid.add(obj.get());
   s->object = std::move(obj);
 }
 
 void PhysicsWorld::Impl::removeFromBullet(BodySlot* b) {
   if (b->in_bullet) {
     dynamics->removeRigidBody(b->body.get());
+    grid.remove(b->body.get());
     b->in_bullet = false;
   }
   for (ColliderSlot* s : b->colliders)
@@ -317,6 +320,7 @@ void PhysicsWorld::Impl::rebuildBody(BodySlot* b) {
   b->version = o.transformVersion();
 
   dynamics->addRigidBody(&body, group, int(LayerCollision::mask(b->layer)));
+  grid.add(&body);
   b->in_bullet = true;
 
   for (ColliderSlot* s : b->colliders) {
@@ -331,6 +335,7 @@ void PhysicsWorld::Impl::rebuildBody(BodySlot* b) {
     obj->setUserPointer(&s->info);
     dynamics->addCollisionObject(obj.get(), int(1u << s->layer),
                                  int(LayerCollision::mask(s->layer)));
+    grid.add(obj.get());
     s->object = std::move(obj);
   }
   placeTriggers(b);

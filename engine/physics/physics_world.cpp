@@ -238,6 +238,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderSlot* s, bool before_step) {
   if (moved && s->object) {
     s->object->setWorldTransform(detail::bt(o.transformPoint(c.center), o.rotation()));
     dynamics->updateSingleAabb(s->object.get());
+    grid.update(s->object.get());
   }
   (void)before_step;
 }
@@ -278,7 +279,10 @@ void PhysicsWorld::Impl::placeBodyFromObject(BodySlot* b) {
     b->body->setInterpolationWorldTransform(t);
     b->body->activate(true);
   }
-  if (b->in_bullet) dynamics->updateSingleAabb(b->body.get());
+  if (b->in_bullet) {
+    dynamics->updateSingleAabb(b->body.get());
+    grid.update(b->body.get());
+  }
   placeTriggers(b);
 }
 
@@ -290,6 +294,7 @@ void PhysicsWorld::Impl::placeTriggers(BodySlot* b) {
     if (!s->trigger || !s->object) continue;
     s->object->setWorldTransform(com * off * detail::bt(s->local.position, s->local.rotation));
     dynamics->updateSingleAabb(s->object.get());
+    grid.update(s->object.get());
   }
 }
 
@@ -384,6 +389,7 @@ void PhysicsWorld::Impl::writeBack() {
     // Our own write is not a move by code.
     b->version = o.transformVersion();
     for (ColliderSlot* s : b->colliders) s->version = s->collider->object().transformVersion();
+    grid.update(&body);
     placeTriggers(b);
   }
 }

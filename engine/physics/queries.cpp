@@ -40,19 +40,12 @@ bool layerPasses(const ColliderSlot* s, const QueryFilter& f) {
 
 bool isMeshSlot(const ColliderSlot* s) { return s->desc.kind == detail::ShapeDesc::Kind::Mesh; }
 
-// Walks the broadphase along a segment and tests each candidate exactly.
-struct RayWalk : btBroadphaseRayCallback {
+// Tests the candidates the query grid finds along a segment exactly.
+struct RayWalk {
   RayWalk(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to,
           const QueryFilter& f, std::vector<RaycastHit>* all)
-      : impl_(impl), from_(from), to_(to), f_(f), all_(all) {
-    const btVector3 dir = (to - from).normalized();
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
-    }
-    m_lambda_max = dir.dot(to - from);
-  }
-  bool process(const btBroadphaseProxy* proxy) override {
+      : impl_(impl), from_(from), to_(to), f_(f), all_(all) {}
+  bool process(const btBroadphaseProxy* proxy) {
     if (!proxyPasses(proxy, f_)) return true;
     const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     detail::RayShapeHit h;
@@ -161,7 +154,10 @@ bool PhysicsWorld::Impl::castRay(const Vec3& from, const Vec3& to, const QueryFi
   const btVector3 a = detail::bt(from), b = detail::bt(to);
   if ((b - a).length2() <= 0) return false;
   RayWalk walk(*this, a, b, f, nullptr);
-  dynamics->getBroadphase()->rayTest(a, b, walk);
+  grid.ray(a, b, [&](btCollisionObject* o) {
+    if (o->getBroadphaseHandle()) walk.process(o->getBroadphaseHandle());
+    return walk.best_;
+  });
   if (!walk.found) return false;
   hit = walk.closest;
   return true;
@@ -172,7 +168,10 @@ void PhysicsWorld::Impl::castRayAll(const Vec3& from, const Vec3& to, const Quer
   const btVector3 a = detail::bt(from), b = detail::bt(to);
   if ((b - a).length2() <= 0) return;
   RayWalk walk(*this, a, b, f, &hits);
-  dynamics->getBroadphase()->rayTest(a, b, walk);
+  grid.ray(a, b, [&](btCollisionObject* o) {
+    if (o->getBroadphaseHandle()) walk.process(o->getBroadphaseHandle());
+    return 1.0f;  // every hit is wanted: never stop early
+  });
   std::stable_sort(hits.begin(), hits.end(),
                    [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
 }

@@ -12,6 +12,7 @@
 #include "engine/core/math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/debug_draw.h"
+#include "engine/physics/internal/query_grid.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_world.h"
 
@@ -168,6 +169,7 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   detail::PairFilter filter;
   std::unique_ptr<detail::DynamicsWorld> dynamics;
+  detail::QueryGrid grid;  // every Bullet object, for ray casts
   Vec3 gravity{0.0f, -9.81f, 0.0f};
 
   std::vector<std::unique_ptr<detail::ColliderSlot>> colliders;
