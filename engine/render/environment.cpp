@@ -21,7 +21,7 @@ EnvironmentLook EnvironmentLook::day() {
   l.fog_density = 0.0032f;
   l.ambient_sky = {0.62f, 0.74f, 0.95f};
   l.ambient_ground = {0.42f, 0.38f, 0.32f};
-  l.ambient_intensity = 0.55f;
+  l.ambient_intensity = 0.46f;
   l.window_glow = {1.0f, 0.85f, 0.55f};
   l.window_intensity = 0.0f;
   l.lamps = 0.35f;

@@ -165,7 +165,7 @@ ImagePtr makeSidewalk() {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const int tx = x / 64, ty = y / 64;
-      const float tone = 0.66f + rand01(tx, ty, 21) * 0.06f;
+      const float tone = 0.56f + rand01(tx, ty, 21) * 0.06f;
       Rgb c = grain(x, y, size, tone, 0.06f, 22);
       if (x % 64 < 2 || y % 64 < 2) c = {c.r * 0.72f, c.g * 0.72f, c.b * 0.72f};
       put(*img, x, y, c);
