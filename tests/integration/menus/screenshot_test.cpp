@@ -1,0 +1,116 @@
+// Screenshots of every menu scene, in a window under Xvfb (software GL), kept
+// in docs/screenshots/. Each one is checked for not being blank: the right
+// size, a spread of brightness and many colours. Skipped where no window can
+// be made (no xvfb-run, or a build without the renderer).
+#include <cmath>
+#include <set>
+
+#include <stb_image.h>
+
+#include "game_process.h"
+
+namespace {
+
+using menurun::GameProcess;
+using menurun::GameResult;
+namespace fs = std::filesystem;
+
+struct Shot {
+  const char* file;    // in docs/screenshots/, without .png
+  const char* scene;   // --scene
+  const char* script;  // before the screenshot
+  const char* extra_args = "";
+};
+
+const Shot kShots[] = {
+    {"MainMenu", "MainMenu", "frames 3\n"},
+    {"MainMenu_Settings", "MainMenu", "frames 2\npress Button_Settings\nframes 3\n"},
+    {"MainMenu_Portuguese", "MainMenu", "frames 2\npress Button_Settings\nframes 3\n", "--language Portuguese"},
+    {"Vehicle_Selection", "Vehicle_Selection", "frames 2\nwait 0.3\n"},
+    {"Vehicle_Selection_Locked", "Vehicle_Selection",
+     "frames 2\npress Button_Right\nframes 1\npress Button_Right\nwait 0.3\n"
+     "expect object Button_Unlock exists\nexpect object Locker_Badge exists\n"},
+    {"Vehicle_Selection_Motorbike", "Vehicle_Selection",
+     "frames 2\nset Player_Vehicle_Creator.vehicle_selected 10\npref locker_vehicle_10 int 1\nwait 0.3\n"
+     "expect object Button_Next exists\n"},
+    {"TimeSelection", "TimeSelection", "frames 3\n"},
+    {"TimeSelection_Night", "TimeSelection",
+     "set TimeSelection_Button_Unlock.city_2_unlocked true\nframes 2\npress Button_Night\nframes 2\n"
+     "expect field Controller.time_selected == 2\n"},
+    // Nothing loads for a value out of range, so the loader stays on screen.
+    {"Loading", "Loading", "set Controller.time_selected 9\nframes 3\n"},
+    {"Loading_MainMenu", "Loading_MainMenu", "frames 1\n"},
+    {"City_Day", "City_1", "frames 3\n"},
+    {"City_Night", "City_2", "frames 3\n"},
+    {"City_Pause", "City_1", "frames 2\npress Button_Pause\nframes 3\n"},
+};
+
+class MenuScreenshot : public GameProcess, public ::testing::WithParamInterface<Shot> {};
+
+bool haveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+
+// Blank means: one colour, or nearly (a cleared screen, a frame that never
+// drew). A menu has text, buttons and a 3D or coloured backdrop.
+struct ImageStats {
+  int width = 0, height = 0;
+  double luminance_spread = 0;  // standard deviation, 0..255
+  size_t colours = 0;           // distinct colours at 5 bits per channel
+};
+
+ImageStats measure(const fs::path& png) {
+  ImageStats s;
+  int channels = 0;
+  unsigned char* px = stbi_load(png.string().c_str(), &s.width, &s.height, &channels, 3);
+  if (!px) return s;
+  double sum = 0, sum2 = 0;
+  std::set<int> colours;
+  const size_t n = size_t(s.width) * size_t(s.height);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char* p = px + i * 3;
+    const double y = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
+    sum += y;
+    sum2 += y * y;
+    colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+  }
+  stbi_image_free(px);
+  const double mean = sum / double(n);
+  s.luminance_spread = std::sqrt(std::max(0.0, sum2 / double(n) - mean * mean));
+  s.colours = colours.size();
+  return s;
+}
+
+TEST_P(MenuScreenshot, IsTakenInAWindowAndIsNotBlank) {
+  if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: no window for screenshots";
+  const Shot& shot = GetParam();
+  const fs::path folder = fs::path(STREETHEAT_SOURCE_DIR) / "docs" / "screenshots";
+  fs::create_directories(folder);
+  const fs::path png = folder / (std::string(shot.file) + ".png");
+  const fs::path fresh = dir_ / "shot.png";
+  const std::string script = std::string(shot.script) + "screenshot " + fresh.string() + "\nquit\n";
+  const GameResult r = run(std::string("--windowed --scene ") + shot.scene + " " + shot.extra_args, script,
+                           "xvfb-run -a -s '-screen 0 1600x900x24'");
+  if (r.output.find("this build has no window") != std::string::npos ||
+      r.output.find("Cannot open the game window") != std::string::npos)
+    GTEST_SKIP() << "no renderer available: " << r.output;
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_TRUE(fs::exists(fresh)) << r.output;
+
+  const ImageStats s = measure(fresh);
+  EXPECT_EQ(s.width, 1344);
+  EXPECT_EQ(s.height, 756);
+  EXPECT_GT(s.luminance_spread, 12.0) << "nearly one brightness: a blank frame?";
+  EXPECT_GT(s.colours, 150u) << "few colours: a blank frame?";
+  fs::copy_file(fresh, png, fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuScreenshot, ::testing::ValuesIn(kShots),
+                         [](const ::testing::TestParamInfo<Shot>& info) { return std::string(info.param.file); });
+
+TEST_F(GameProcess, AHeadlessRunRefusesAScreenshotWithAClearMessage) {
+  const GameResult r = run("--headless --scene MainMenu", "frames 1\nscreenshot " + (dir_ / "x.png").string() + "\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("screenshots need a window"), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir_ / "x.png"));
+}
+
+}  // namespace
