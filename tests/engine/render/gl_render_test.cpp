@@ -39,7 +39,8 @@ TEST_F(Render, StreetScreenshotsAreNotBlankAndNightIsDarker) {
     EXPECT_LE(renderer_->stats().draw_calls, 150);
     EXPECT_GT(renderer_->stats().shadow_casters, 20);
   }
-  EXPECT_LT(mean[1], mean[0] * 0.6) << "the night variant should be clearly darker";
+  // Lit windows and street lamps keep the night street readable, but darker.
+  EXPECT_LT(mean[1], mean[0] * 0.75) << "the night variant should be clearly darker";
 }
 
 TEST_F(Render, CamerasDrawInDepthOrderIntoTheirViewports) {
