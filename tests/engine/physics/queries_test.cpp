@@ -183,6 +183,42 @@ TEST_F(QueriesTest, FacadeUsesTheRunningWorld) {
   EXPECT_TRUE(c->hit);
 }
 
+TEST_F(QueriesTest, RaysCrossTheCityInAnyDirection) {
+  // A ground far wider than a grid cell, and boxes spread over many cells
+  // on both sides of the origin.
+  staticBox("Ground", {0, -0.5f, 0}, {4000, 1, 4000});
+  staticBox("FarWest", {-900, 5, -900}, {4, 10, 4});
+  staticBox("Wide", {300, 2, 0}, {200, 4, 2});  // spans many cells along x
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({-800, 5, -800}, {-1, 0, -1}, hit, 200.0f));
+  EXPECT_EQ(hit.object()->name(), "FarWest");
+  EXPECT_NEAR(hit.distance, std::sqrt(2.0f) * 98.0f, 0.01f);
+  ASSERT_TRUE(physics->raycast({300, 2, -50}, {0, 0, 1}, hit));
+  EXPECT_EQ(hit.object()->name(), "Wide");
+  ASSERT_TRUE(physics->raycast({150, 5, 0.5f}, {1, -0.05f, 0}, hit));
+  EXPECT_EQ(hit.object()->name(), "Wide");  // grazing along it: found once, at its nearest
+  EXPECT_NEAR(hit.point.x, 200.0f, 0.01f);
+  ASSERT_TRUE(physics->raycast({1234, 3, -777}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.object()->name(), "Ground");
+  const auto all = physics->raycastAll({300, 50, 0}, {0, -1, 0});
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].object()->name(), "Wide");
+  EXPECT_EQ(all[1].object()->name(), "Ground");
+}
+
+TEST_F(QueriesTest, RaysFindBodiesWhereTheLastStepLeftThem) {
+  RigidBody* bullet = sphereBody("Bullet", {0, 1, 0}, 0.2f);
+  bullet->use_gravity = false;
+  bullet->setVelocity({200, 0, 0});  // 4 units a step: several grid cells in a few steps
+  steps(10);
+  const float x = bullet->object().position().x;
+  ASSERT_NEAR(x, 40.0f, 0.01f);
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({x, 10, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.rigidbody, bullet);
+  EXPECT_FALSE(physics->raycast({0, 10, 0}, {0, -1, 0}, hit));
+}
+
 TEST(LayerTableTest, NamesAndMasks) {
   EXPECT_EQ(LayerMask::nameToLayer("Default"), 0);
   EXPECT_EQ(LayerMask::nameToLayer("Vehicle Mesh Collider"), 12);
