@@ -297,6 +297,9 @@ void PhysicsWorld::Impl::rebuildBody(BodySlot* b) {
                                  c & kFreezePositionZ ? 0 : 1));
   body.setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1,
                                   c & kFreezeRotationZ ? 0 : 1));
+  // A frozen axis stops at once, whatever the body was doing along it.
+  body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+  body.setAngularVelocity(body.getAngularVelocity() * body.getAngularFactor());
   if (b->collision_detection != int(CollisionDetection::Discrete) && !parts.empty()) {
     btVector3 lo, hi;
     b->compound->getAabb(btTransform::getIdentity(), lo, hi);

@@ -247,11 +247,13 @@ void PhysicsWorld::Impl::syncBody(BodySlot* b, bool before_step) {
   RigidBody& rb = *b->rb;
   const Object& o = rb.object();
   const Vec3 manual_com = rb.center_of_mass_;
-  if (rb.mass != b->mass || rb.is_kinematic != b->kinematic || rb.use_gravity != b->use_gravity ||
-      rb.constraints != b->constraints || rb.collision_detection != b->collision_detection ||
+  if (rb.is_kinematic != b->kinematic || rb.collision_detection != b->collision_detection ||
       rb.automatic_center_of_mass != b->auto_com ||
       (!rb.automatic_center_of_mass && manual_com != b->manual_com) || o.layer() != b->layer)
     b->structure_dirty = true;
+  if (!b->structure_dirty && b->body &&
+      (rb.mass != b->mass || rb.use_gravity != b->use_gravity || rb.constraints != b->constraints))
+    applySimpleFields(b);  // no rebuild: behaviours flip these every step
   if (b->structure_dirty) {
     rebuildBody(b);
     b->version = o.transformVersion();
@@ -262,6 +264,34 @@ void PhysicsWorld::Impl::syncBody(BodySlot* b, bool before_step) {
     b->version = o.transformVersion();
   }
   (void)before_step;
+}
+
+void PhysicsWorld::Impl::applySimpleFields(BodySlot* b) {
+  RigidBody& rb = *b->rb;
+  btRigidBody& body = *b->body;
+  if (rb.mass != b->mass && !b->kinematic) {
+    // Inertia scales with mass for the same shapes.
+    const float old_mass = std::max(b->mass, 1e-4f);
+    const float mass = std::max(rb.mass, 1e-4f);
+    const btVector3 inv = body.getInvInertiaDiagLocal();
+    const btVector3 moments(inv.x() > 0 ? 1 / inv.x() : 0, inv.y() > 0 ? 1 / inv.y() : 0,
+                            inv.z() > 0 ? 1 / inv.z() : 0);
+    body.setMassProps(mass, moments * (mass / old_mass));
+    body.updateInertiaTensor();
+  }
+  b->mass = rb.mass;
+  b->use_gravity = rb.use_gravity;
+  body.setGravity(b->use_gravity && !b->kinematic ? detail::bt(gravity) : btVector3(0, 0, 0));
+  b->constraints = rb.constraints;
+  const int c = b->constraints;
+  body.setLinearFactor(btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1,
+                                 c & kFreezePositionZ ? 0 : 1));
+  body.setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1,
+                                  c & kFreezeRotationZ ? 0 : 1));
+  // A frozen axis stops at once, whatever the body was doing along it.
+  body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+  body.setAngularVelocity(body.getAngularVelocity() * body.getAngularFactor());
+  body.activate(true);
 }
 
 btTransform PhysicsWorld::Impl::comTransform(const BodySlot* b) const {

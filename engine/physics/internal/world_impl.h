@@ -207,6 +207,7 @@ struct PhysicsWorld::Impl {
   void buildStatic(detail::ColliderSlot* s);
   void removeFromBullet(detail::ColliderSlot* s);
   void rebuildBody(detail::BodySlot* b);
+  void applySimpleFields(detail::BodySlot* b);
   void removeFromBullet(detail::BodySlot* b);
   void addToBullet(detail::BodySlot* b);
   void placeBodyFromObject(detail::BodySlot* b);

@@ -105,6 +105,23 @@ TEST_F(RigidBodyTest, ConstraintsFreezeAxesInWorldSpace) {
   }
 }
 
+TEST_F(RigidBodyTest, MassAndFreezeFlagsChangeMidFlight) {
+  RigidBody* rb = boxBody("Body", {0, 50, 0}, Vec3(1), 1.0f);
+  steps(5);
+  rb->mass = 4.0f;
+  rb->constraints = kFreezePositionY;
+  steps(1);
+  const float y = rb->object().position().y;
+  rb->addForce({4, 0, 0}, ForceMode::Impulse);  // 4 N*s on 4 kg
+  steps(10);
+  EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-4f);
+  EXPECT_NEAR(rb->object().position().y, y, 0.01f);  // frozen, though it was falling
+  rb->constraints = kFreezeNone;
+  rb->use_gravity = false;
+  steps(10);
+  EXPECT_NEAR(rb->object().position().y, y, 0.05f);  // free again, but weightless
+}
+
 TEST_F(RigidBodyTest, KinematicBodyIgnoresGravityAndPushesDynamicOnes) {
   ground();
   Object* pusher = staticBox("Pusher", {-3, 1, 0}, {1, 2, 4});
