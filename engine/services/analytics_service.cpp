@@ -21,6 +21,7 @@ using json = nlohmann::json;
 struct AnalyticsService::Writer {
   std::filesystem::path file;
   FileSystem* fs = nullptr;
+  World* world = nullptr;  // only to post the warning to the game thread
   size_t max_lines = 5000;
 
   std::mutex mutex;
@@ -59,7 +60,10 @@ struct AnalyticsService::Writer {
                     fs->syncDirectory(file.parent_path(), &error);
     if (!ok && !warned) {
       warned = true;  // once: a full disk should not flood the log
-      Log::warning("Analytics: cannot write " + file.string() + ": " + error);
+      // Log sinks (the trace) belong to the game thread.
+      world->post([text = "Analytics: cannot write " + file.string() + ": " + error] {
+        Log::warning(text);
+      });
     }
   }
 };
@@ -82,6 +86,7 @@ AnalyticsService::AnalyticsService(World& world, AnalyticsSettings settings,
   writer_ = std::make_shared<Writer>();
   writer_->file = file_;
   writer_->fs = &fs_;
+  writer_->world = &world_;
   writer_->max_lines = size_t(std::max(1, settings_.max_lines));
   // The file is nobody's game state: real time, however the game runs.
   worker_ = std::make_unique<ServiceWorker>("analytics", ServiceClock::RealTime);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "engine/core/file_system.h"
@@ -134,6 +135,36 @@ TEST_F(AnalyticsTest, DisabledRecordsNothing) {
     EXPECT_FALSE(world->system<svc::AnalyticsService>()->initialized());
   }
   EXPECT_FALSE(fs::exists(dir / "analytics.jsonl"));
+}
+
+// Every write fails, as on a full disk.
+class FullDisk : public engine::FileSystem {
+ public:
+  std::optional<std::string> readFile(const fs::path&) override { return std::nullopt; }
+  bool exists(const fs::path&) override { return false; }
+  bool createDirectories(const fs::path&) override { return true; }
+  bool writeFileDurably(const fs::path&, std::string_view, std::string* error) override {
+    if (error) *error = "No space left on device";
+    return false;
+  }
+  bool rename(const fs::path&, const fs::path&, std::string*) override { return false; }
+  bool syncDirectory(const fs::path&, std::string*) override { return false; }
+  bool remove(const fs::path&) override { return false; }
+};
+
+TEST_F(AnalyticsTest, AFailedWriteWarnsOnceOnTheGameThreadAndThePlayGoesOn) {
+  engine::Log::clear();
+  FullDisk disk;
+  engine::World world;
+  svc::AnalyticsService analytics(world, svc::AnalyticsSettings{}, dir / "analytics.jsonl", disk);
+  analytics.initialize();
+  analytics.flushNow();
+  world.applicationPause(true);
+  analytics.flushNow();
+  EXPECT_FALSE(engine::Log::contains("cannot write")) << "not from the service's thread";
+  world.frame(1.0f / 60.0f);
+  EXPECT_EQ(engine::Log::count(engine::LogLevel::Warning), 1u);
+  EXPECT_TRUE(engine::Log::contains(engine::LogLevel::Warning, "No space left on device"));
 }
 
 TEST(AppPlatform, TheCheckAnswersItsConfiguredStatusOnTheGameThreadAfterItsTime) {
