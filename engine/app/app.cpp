@@ -15,7 +15,9 @@
 #include "engine/core/world.h"
 #if STREETHEAT_HAS_WINDOW
 #include "engine/render/render.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sdl_platform.h"
+#include "engine/ui/ui_system.h"
 #endif
 #if STREETHEAT_HAS_AUDIO
 #include "engine/audio/audio.h"
@@ -138,6 +140,16 @@ int runApp(int argc, char** argv, const GameInfo& game,
   }
 #endif
   SystemInstallers::installAll(world, context);
+#if STREETHEAT_HAS_WINDOW
+  if (auto* sdl = dynamic_cast<SdlPlatform*>(plat)) {
+    // Android may drop the GL context behind our back: both drawing layers
+    // rebuild their GPU objects from their CPU data.
+    sdl->setContextLostHandler([&world] {
+      if (auto* r = world.system<Renderer>()) r->contextLost();
+      if (auto* ui = world.system<ui::UiSystem>()) ui->releaseGpu(true);
+    });
+  }
+#endif
   if (setup) setup(world, cfg);
 
   if (!world.loadSceneNow(cfg.first_scene)) {
