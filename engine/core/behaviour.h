@@ -87,6 +87,8 @@ class Behaviour : public Handled {
   void setEnabled(bool enabled);
   bool isActiveAndEnabled() const;
   bool started() const { return started_; }
+  // Destroyed (its object's or its own destroy has been carried out).
+  bool destroying() const { return destroy_pending_; }
   // Registered type name ("MainMenu"), or "" for unregistered types.
   const std::string& typeName() const;
 

@@ -58,9 +58,15 @@ World::World(WorldOptions options)
   scenes_ = std::make_unique<SceneLibrary>(options_.assets_dir, fs);
   sequences_ = std::make_unique<SequenceScheduler>(*this);
   delayed_ = std::make_unique<DelayedCalls>(*this);
+  // The game's one world is current on its thread from the start, so engine
+  // helpers called outside a frame (start-up, tests) find it.
+  if (!g_current) g_current = this;
 }
 
-World::~World() { shutdown(); }
+World::~World() {
+  shutdown();
+  if (g_current == this) g_current = nullptr;
+}
 
 void World::shutdown() {
   CurrentWorld cw(this);
