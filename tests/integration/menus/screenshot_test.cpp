@@ -45,6 +45,9 @@ const Shot kShots[] = {
     {"City_Pause", "City_1", "frames 2\npress Button_Pause\nframes 3\n"},
 };
 
+// Test names show the file, not the bytes of the case.
+void PrintTo(const Shot& shot, std::ostream* os) { *os << shot.file; }
+
 class MenuScreenshot : public GameProcess, public ::testing::WithParamInterface<Shot> {};
 
 bool haveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
