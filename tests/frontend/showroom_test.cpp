@@ -172,3 +172,40 @@ TEST_F(ShowroomTest, TheRotateAreaStartsReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+class ShowroomFingerTest : public ShowroomTest {
+ protected:
+  void finger(engine::PointerPhase phase, engine::Vec2 at) {
+    world.input().beginFrame();
+    if (phase == engine::PointerPhase::Began) world.input().pointerDown(0, at);
+    if (phase == engine::PointerPhase::Moved) world.input().pointerMove(0, at);
+    if (phase == engine::PointerPhase::Ended) world.input().pointerUp(0, at);
+    world.frame(kFrame);
+  }
+};
+
+TEST_F(ShowroomFingerTest, AFingerOnTheVehicleTurnsItAndOneOnAnArrowSteps) {
+  open();
+  Vehicle_Selection_Camera* cam = camera();
+  // Over the vehicle, in the middle of the screen: the rotate area.
+  finger(engine::PointerPhase::Began, {672, 420});
+  EXPECT_TRUE(Camera_Rotate_Area::can_rotate);
+  const float yaw = cam->rotation_y;
+  for (int i = 1; i <= 10; ++i) finger(engine::PointerPhase::Moved, {672 - i * 13.44f, 420});
+  finger(engine::PointerPhase::Ended, {672 - 134.4f, 420});
+  EXPECT_FALSE(Camera_Rotate_Area::can_rotate);
+  seconds(0.05f);
+  // A tenth of the width to the left: 3.6 axis units, 36 degrees back.
+  EXPECT_NEAR(cam->rotation_y, yaw - 36.0f - 10.0f * 0.06f, 1.0f);
+
+  // On the right arrow: a step, no drag.
+  const engine::ui::Rect right = engine::ui::screenRect(*world.find("Button_Right"));
+  finger(engine::PointerPhase::Began, right.center());
+  EXPECT_FALSE(Camera_Rotate_Area::can_rotate);
+  finger(engine::PointerPhase::Ended, right.center());
+  EXPECT_EQ(Player_Vehicle_Creator::vehicle_selected, 2);
+}
+
+}  // namespace
