@@ -29,6 +29,16 @@ TEST(ServicesConfig, TheShippedFileHasEveryUnitAndParsesCleanly) {
     EXPECT_FALSE(c.ad_units.forFormat(f).empty()) << svc::adFormatName(f);
 }
 
+TEST(ServicesConfig, TheNoFillFileTurnsEveryFormatOff) {
+  engine::Log::setEcho(false);
+  engine::Log::clear();
+  const auto c = svc::loadServicesConfig(
+      std::filesystem::path(STREETHEAT_ASSETS_DIR) / "config" / "ads_no_fill.json",
+      engine::FileSystem::real());
+  EXPECT_EQ(engine::Log::count(engine::LogLevel::Warning), 0u);
+  for (float f : c.test_provider.fill_rate) EXPECT_EQ(f, 0.0f);
+}
+
 TEST(ServicesConfig, ValuesAreReadAndMissingKeysKeepTheirDefaults) {
   svc::ServicesConfig c;
   std::string error;
