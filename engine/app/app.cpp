@@ -180,7 +180,10 @@ int runApp(int argc, char** argv, const GameInfo& game,
     const double now = plat->now();
     const float dt = cfg.headless ? cfg.frame_time : float(now - last);
     last = now;
-    world.frame(app.paused() && !cfg.headless ? 0.0f : dt);
+    // Frames go on while the app counts as in the background: the pause
+    // callbacks have run and the sound is muted, and what covers the game
+    // (a full-screen advertisement) needs its interface time to pass.
+    world.frame(dt);
     if (trace) trace->endFrame();
     plat->present();
     ++frames;
