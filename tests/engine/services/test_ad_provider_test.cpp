@@ -4,7 +4,9 @@
 // strip, and repeatable outcomes under a seed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,35 @@ TEST_F(TestProviderTest, TheBannerIsAStripAtTheTopOnceShownAndLoaded) {
   banner->destroy();
   frames(2);
   EXPECT_EQ(world->find(svc::TestAdDisplay::kBanner), nullptr);
+}
+
+TEST_F(TestProviderTest, WithAWindowTheVideoCountsDownInRealTimeWhileTheGameStandsStill) {
+  // The desktop loop runs frames of 0 s while the game is in the background.
+  auto config = baseConfig();
+  config.clock = svc::ClockChoice::RealTime;
+  config.test_provider.load_seconds_min = config.test_provider.load_seconds_max = 0.02;
+  config.test_provider.rewarded_seconds = 0.05;
+  make(config);
+  auto ad = ads->createRewarded("t/rewarded");
+  int rewards = 0;
+  ad->onEarnedReward += [&](const svc::Reward&) { ++rewards; };
+  ad->load();
+  auto until = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 20000 && !done(); ++i) {
+      world->frame(0.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return ad->isLoaded(); }));
+  ad->show();
+  ASSERT_TRUE(until([&] { return screen() != nullptr; }));
+  ASSERT_TRUE(until([&] { return screen()->reward_granted; }));
+  EXPECT_EQ(rewards, 1);
+  EXPECT_DOUBLE_EQ(world->time().time, 0.0) << "no game time passed";
+  ASSERT_TRUE(press(svc::TestAdDisplay::kClose));
+  ASSERT_TRUE(until([&] { return ad->state() == svc::AdState::Spent; }));
+  EXPECT_FALSE(world->app().paused());
 }
 
 TEST_F(TestProviderTest, OutcomesRepeatForASeedAndDifferAcrossSeeds) {
