@@ -9,12 +9,8 @@ ENGINE_REGISTER(Analytics) {}
 
 void Analytics::onCreate() {
   world().dontDestroyOnLoad(gameObject());
-  if (world().app().platform() == "iOS") {
-    // FIXME: the engine has no frame-rate target for the game to set yet
-    // (engine::Application); iPhone builds would ask it for kIPhoneFrameRate
-    // here. Other platforms keep the engine's default.
-    engine::Log::warning("Analytics: this engine cannot set the 60 fps target of iPhone builds");
-  }
+  // Other platforms keep the engine's default frame rate.
+  if (world().app().platform() == "iOS") world().app().setTargetFrameRate(kIPhoneFrameRate);
 }
 
 void Analytics::onStart() { startSequence(Start_Analytics(), "Start_Analytics"); }

@@ -144,6 +144,9 @@ int runApp(int argc, char** argv, const GameInfo& game,
   if (auto* sdl = dynamic_cast<SdlPlatform*>(plat)) {
     // Android may drop the GL context behind our back: both drawing layers
     // rebuild their GPU objects from their CPU data.
+    world.app().on_target_frame_rate = [sdl](int fps) {
+      if (fps > 0) sdl->setFrameRateTarget(fps);
+    };
     sdl->setContextLostHandler([&world] {
       if (auto* r = world.system<Renderer>()) r->contextLost();
       if (auto* ui = world.system<ui::UiSystem>()) ui->releaseGpu(true);

@@ -47,6 +47,11 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
   cli.add_option("--language", cfg.language, "System language to pretend (e.g. Portuguese)");
   cli.add_flag("--mobile", cfg.mobile, "Show the touch controls and let the mouse use them");
   cli.add_option("--scene", cfg.first_scene, "Start in this scene instead of the boot scene");
+  std::string ads_config;
+  cli.add_option("--ads-config", ads_config,
+                 "Settings of the advertising, analytics and app platform services "
+                 "(also STREETHEAT_ADS_CONFIG)")
+      ->check(CLI::ExistingFile);
 
   try {
     cli.parse(argc, argv);
@@ -57,6 +62,8 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
     exit_code = cli.exit(e) == 0 ? 0 : 2;
     return std::nullopt;
   }
+  // The services read their settings when the world is made, after parsing.
+  if (!ads_config.empty()) ::setenv("STREETHEAT_ADS_CONFIG", ads_config.c_str(), 1);
   if (version) {
     std::printf("%s %s\n", game.name.c_str(), game.version.c_str());
     exit_code = 0;

@@ -33,6 +33,12 @@ class Application {
   const std::string& systemLanguage() const { return language_; }
   const std::string& platform() const { return platform_; }  // "Android", "Linux"
   bool paused() const { return paused_; }
+  // Frames per second the window waits for; 0 keeps the platform's default.
+  int targetFrameRate() const { return target_frame_rate_; }
+  void setTargetFrameRate(int fps) {
+    target_frame_rate_ = fps < 0 ? 0 : fps;
+    if (on_target_frame_rate) on_target_frame_rate(target_frame_rate_);
+  }
 
   // --- set by the app layer -----------------------------------------------
   void setDisplay(Resolution r) { display_ = r; }
@@ -41,6 +47,8 @@ class Application {
   void setPausedFlag(bool paused) { paused_ = paused; }
   // Called when the game changes the resolution (the window applies it).
   std::function<void(Resolution, bool fullscreen)> on_resolution_change;
+  // Called when the game changes the target frame rate (the window applies it).
+  std::function<void(int fps)> on_target_frame_rate;
   // Set by the renderer when there is one: saves the last frame as a PNG.
   std::function<bool(const std::filesystem::path&, std::string* error)> screenshot;
 
@@ -50,6 +58,7 @@ class Application {
   bool fullscreen_ = true;
   bool quit_requested_ = false;
   bool paused_ = false;
+  int target_frame_rate_ = 0;
   std::string language_ = "English";
   std::string platform_ = "Linux";
 };

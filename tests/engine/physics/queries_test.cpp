@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "physics_fixture.h"
 
 namespace engine::test {
@@ -170,8 +172,8 @@ TEST_F(QueriesTest, OverlapBoxIsOrientedAndFiltered) {
 
 TEST_F(QueriesTest, FacadeUsesTheRunningWorld) {
   staticBox("Wall", {0, 0, 5}, Vec3(1));
-  // Outside a frame there is no running world: the facade says so.
-  EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}));
+  // A thread with no world of its own: the facade says so.
+  std::thread([] { EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1})); }).join();
   EXPECT_TRUE(Log::contains(LogLevel::Error, "no world with physics is running"));
 
   struct Caster : Behaviour {
