@@ -99,8 +99,15 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions options) : options_(std::move(option
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  if (options_.fullscreen && !options_.hidden) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   fullscreen_ = options_.fullscreen && !options_.hidden;
+  windowed_x_ = windowed_y_ = SDL_WINDOWPOS_CENTERED;
+  windowed_size_ = options_.window;
+  SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.window.width, options_.window.height};
+  if (fullscreen_) {
+    // Made covering the display, not only flagged fullscreen (see coverDisplay).
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_GetDisplayBounds(0, &place);
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles_ ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles_ ? 0 : 3);
@@ -109,8 +116,7 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions options) : options_(std::move(option
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             options_.window.width, options_.window.height, flags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!window_) {
     error_ = std::string("cannot open the window: ") + SDL_GetError();
     Log::error(error_);
@@ -166,10 +172,47 @@ Vec2 SdlPlatform::toDrawable(float x, float y) const {
   return {x * float(d.width) / float(std::max(ww, 1)), y * float(d.height) / float(std::max(wh, 1))};
 }
 
+// SDL takes the display's size for the window's as soon as desktop
+// fullscreen is asked for, but only a window manager resizes the window.
+// Without one (Xvfb, kiosk sessions) the window and its GL surface keep the
+// windowed size while drawableSize(), and so the renderer and the interface,
+// report the display's: the frame is drawn for a surface it does not have
+// and the window shows its lower-left part. Moving the window over the
+// display first makes both agree with or without a window manager; with one,
+// the fullscreen request then does the rest as usual.
+void SdlPlatform::coverDisplay() {
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) return;
+  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  SDL_SetWindowSize(window_, bounds.w, bounds.h);
+}
+
+// Leaving fullscreen, SDL puts back the size it last set, which after
+// coverDisplay() is the display's: the earlier place is restored by hand.
+void SdlPlatform::restoreWindowed() {
+  SDL_SetWindowSize(window_, windowed_size_.width, windowed_size_.height);
+  SDL_SetWindowPosition(window_, windowed_x_, windowed_y_);
+}
+
 void SdlPlatform::setFullscreen(bool fullscreen) {
-  if (!window_ || options_.hidden) return;
-  if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-    fullscreen_ = fullscreen;
+  if (!window_ || options_.hidden || fullscreen == fullscreen_) return;
+  if (fullscreen) {
+    SDL_GetWindowPosition(window_, &windowed_x_, &windowed_y_);
+    SDL_GetWindowSize(window_, &windowed_size_.width, &windowed_size_.height);
+    coverDisplay();
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      Log::warning(std::string("fullscreen refused: ") + SDL_GetError());
+      restoreWindowed();
+      return;
+    }
+  } else {
+    if (SDL_SetWindowFullscreen(window_, 0) != 0) {
+      Log::warning(std::string("cannot leave fullscreen: ") + SDL_GetError());
+      return;
+    }
+    restoreWindowed();
+  }
+  fullscreen_ = fullscreen;
 }
 
 void SdlPlatform::applyResolution(Resolution resolution, bool fullscreen) {

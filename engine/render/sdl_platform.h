@@ -73,6 +73,8 @@ class SdlPlatform : public Platform {
   // --- window -----------------------------------------------------------------
   Resolution drawableSize() const;
   Resolution renderResolution() const { return render_resolution_; }  // {0,0}: the window's
+  // Desktop fullscreen on the window's display, or back to the window's
+  // earlier place and size.
   void setFullscreen(bool fullscreen);
   bool fullscreen() const { return fullscreen_; }
   void setFrameRateTarget(int frames_per_second) { options_.frame_rate = frames_per_second; }
@@ -100,6 +102,8 @@ class SdlPlatform : public Platform {
   int pointerIdForFinger(int64_t finger);
   Vec2 toDrawable(float window_x, float window_y) const;
   void openGamepad(int device_index);
+  void coverDisplay();
+  void restoreWindowed();
 
   SdlPlatformOptions options_;
   std::string error_;
@@ -107,6 +111,10 @@ class SdlPlatform : public Platform {
   SDL_GLContext context_ = nullptr;
   bool gles_ = false;
   bool fullscreen_ = false;
+  // Where leaving fullscreen puts the window back (points; SDL_WINDOWPOS_*
+  // values allowed).
+  int windowed_x_ = 0, windowed_y_ = 0;
+  Resolution windowed_size_{1344, 756};
   Resolution render_resolution_{0, 0};
   std::function<void()> context_lost_;
   std::unordered_map<int, SDL_GameController*> gamepads_;  // by joystick instance id

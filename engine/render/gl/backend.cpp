@@ -482,6 +482,9 @@ void Backend::drawLines(std::span<const LineVertex> lines, const Mat4& vp) {
 }
 
 void Backend::presentTo(GLuint framebuffer, Resolution window) {
+  // Blits obey the scissor test, and code after the renderer may have left
+  // it on (see renderer.h): a scissored blit fills only part of the window.
+  glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   const bool same = scene_size_ == window;
@@ -532,6 +535,9 @@ void Backend::copyWindow(GLuint framebuffer, Resolution size) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, copy_color_);
     copy_size_ = size;
   }
+  // Systems drawing after the renderer leave the GL state as they like; a
+  // scissor test left on would copy only part of the finished frame.
+  glDisable(GL_SCISSOR_TEST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copy_fbo_);
   glBlitFramebuffer(0, 0, size.width, size.height, 0, 0, size.width, size.height, GL_COLOR_BUFFER_BIT,

@@ -1,7 +1,7 @@
 #pragma once
-// A hidden SDL window with a GL context, a world and its renderer, for the
-// tests that draw. Skips the test when there is no display or no GL (run
-// them under `xvfb-run -a`).
+// An SDL window (hidden unless a test asks for a shown one) with a GL
+// context, a world and its renderer, for the tests that draw. Skips the test
+// when there is no display or no GL (run them under `xvfb-run -a`).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +22,8 @@ class GlTest : public ::testing::Test {
     Log::setEcho(false);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run -a)";
     SdlPlatformOptions o;
-    o.hidden = true;
+    o.hidden = hidden_;
+    o.vsync = false;
     o.window = {width_, height_};
     o.frame_rate = 0;
     o.gles = gles_;
@@ -49,6 +50,7 @@ class GlTest : public ::testing::Test {
   int width_ = 480;
   int height_ = 270;
   bool gles_ = false;
+  bool hidden_ = true;  // false: a shown window, which fullscreen needs
   std::unique_ptr<SdlPlatform> platform_;
   std::unique_ptr<World> world_;
   Renderer* renderer_ = nullptr;
