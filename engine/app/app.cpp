@@ -101,7 +101,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
   World world(options);
 
   Application& app = world.app();
-  app.setDisplay(cfg.headless ? cfg.display : platform->windowSize());
+  app.setDisplay(cfg.headless ? cfg.display : platform->displaySize());
   app.setSystemLanguage(cfg.language.empty() ? systemLanguage() : cfg.language);
   Platform* plat = platform.get();
   TraceWriter* trace_ptr = nullptr;

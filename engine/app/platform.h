@@ -23,6 +23,8 @@ class Platform {
   virtual void present() {}
   // Window (drawable) size in pixels.
   virtual Resolution windowSize() const = 0;
+  // The display the window is on (a phone's screen, a desktop's monitor).
+  virtual Resolution displaySize() const { return windowSize(); }
   // Applies a resolution request of the game (render size, fullscreen).
   virtual void applyResolution(Resolution resolution, bool fullscreen) {}
   // Seconds since start from a monotonic clock.

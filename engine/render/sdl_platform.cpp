@@ -220,6 +220,14 @@ void SdlPlatform::applyResolution(Resolution resolution, bool fullscreen) {
   if (!options_.lock_fullscreen && fullscreen != fullscreen_) setFullscreen(fullscreen);
 }
 
+Resolution SdlPlatform::displaySize() const {
+  const int index = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(index, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+    return drawableSize();
+  return {mode.w, mode.h};
+}
+
 double SdlPlatform::now() const {
   return double(SDL_GetPerformanceCounter() - perf_start_) / double(SDL_GetPerformanceFrequency());
 }

@@ -65,6 +65,7 @@ class SdlPlatform : public Platform {
   bool pumpEvents(World& world) override;
   void present() override;
   Resolution windowSize() const override { return drawableSize(); }
+  Resolution displaySize() const override;
   // Sets the resolution the 3D view renders at (scaled to the window) and the
   // fullscreen state (unless the command line locked it).
   void applyResolution(Resolution resolution, bool fullscreen) override;
