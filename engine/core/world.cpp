@@ -478,38 +478,40 @@ void World::unindexType(Behaviour* b) {
   v.erase(std::remove(v.begin(), v.end(), b), v.end());
 }
 
-Object* World::find(std::string_view name) const {
-  auto it = by_name_.find(name);
-  if (it == by_name_.end()) return nullptr;
+namespace {
+
+// Name and tag indices hold every object; finding sees the active ones.
+template <class Index>
+Object* firstActive(const Index& index, std::string_view key) {
+  auto it = index.find(key);
+  if (it == index.end()) return nullptr;
   for (Object* o : it->second)
-    if (o->active_in_hierarchy_) return o;
+    if (o->activeInHierarchy()) return o;
   return nullptr;
 }
+
+template <class Index>
+std::vector<Object*> allActive(const Index& index, std::string_view key) {
+  std::vector<Object*> out;
+  auto it = index.find(key);
+  if (it == index.end()) return out;
+  for (Object* o : it->second)
+    if (o->activeInHierarchy()) out.push_back(o);
+  return out;
+}
+
+}  // namespace
+
+Object* World::find(std::string_view name) const { return firstActive(by_name_, name); }
 
 std::vector<Object*> World::findAll(std::string_view name) const {
-  std::vector<Object*> out;
-  auto it = by_name_.find(name);
-  if (it == by_name_.end()) return out;
-  for (Object* o : it->second)
-    if (o->active_in_hierarchy_) out.push_back(o);
-  return out;
+  return allActive(by_name_, name);
 }
 
-Object* World::findWithTag(std::string_view tag) const {
-  auto it = by_tag_.find(tag);
-  if (it == by_tag_.end()) return nullptr;
-  for (Object* o : it->second)
-    if (o->active_in_hierarchy_) return o;
-  return nullptr;
-}
+Object* World::findWithTag(std::string_view tag) const { return firstActive(by_tag_, tag); }
 
 std::vector<Object*> World::findObjectsWithTag(std::string_view tag) const {
-  std::vector<Object*> out;
-  auto it = by_tag_.find(tag);
-  if (it == by_tag_.end()) return out;
-  for (Object* o : it->second)
-    if (o->active_in_hierarchy_) out.push_back(o);
-  return out;
+  return allActive(by_tag_, tag);
 }
 
 std::vector<Object*> World::roots() const { return roots_; }
