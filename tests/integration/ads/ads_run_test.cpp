@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../game_process.h"
+
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
@@ -23,50 +25,20 @@ namespace {
 
 const fs::path kHere = fs::path(STREETHEAT_SOURCE_DIR) / "tests" / "integration" / "ads";
 
-struct RunResult {
-  int exit_code = -1;
-  std::vector<json> trace;
-  std::string output;
-};
+using gamerun::GameResult;
 
-class AdsRun : public ::testing::Test {
+class AdsRun : public gamerun::GameProcess {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("streetheat_ads_run_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "prefs");
+  GameResult run(const std::string& script_file, const std::string& args = "--seed 11") {
+    std::ifstream in(kHere / script_file);
+    const std::string script((std::istreambuf_iterator<char>(in)), {});
+    return GameProcess::run("--headless " + args, script,
+                            "STREETHEAT_ADS_CONFIG=" + (kHere / "ads_e2e.json").string());
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  RunResult run(const std::string& script, const std::string& args = "--seed 11") {
-    const std::string cmd = "STREETHEAT_ADS_CONFIG=" + (kHere / "ads_e2e.json").string() + " " +
-                            STREETHEAT_EXE + " --headless --prefs-dir " + (dir_ / "prefs").string() +
-                            " --trace " + (dir_ / "t.jsonl").string() + " --script " +
-                            (kHere / script).string() + " " + args + " > " +
-                            (dir_ / "out.txt").string() + " 2>&1";
-    RunResult r;
-    const int status = std::system(cmd.c_str());
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream out(dir_ / "out.txt");
-    r.output.assign(std::istreambuf_iterator<char>(out), {});
-    std::ifstream t(dir_ / "t.jsonl");
-    for (std::string line; std::getline(t, line);) r.trace.push_back(json::parse(line));
-    return r;
-  }
-  static int count(const RunResult& r, const std::string& kind, const std::string& key,
-                   const std::string& value) {
-    int n = 0;
-    for (const auto& e : r.trace)
-      if (e.value("kind", "") == kind && e.value(key, "") == value) ++n;
-    return n;
-  }
-  fs::path dir_;
 };
 
 TEST_F(AdsRun, ARewardedVideoWatchedToTheEndUnlocksTheVehicleAndOneClosedEarlyDoesNot) {
-  const RunResult r = run("unlock_vehicle.script");
+  const GameResult r = run("unlock_vehicle.script");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(count(r, "audio", "clip", "cash"), 1) << "one reward, one cash sound";
   EXPECT_EQ(count(r, "message", "method", "ShowVideo"), 2);
@@ -74,7 +46,7 @@ TEST_F(AdsRun, ARewardedVideoWatchedToTheEndUnlocksTheVehicleAndOneClosedEarlyDo
 }
 
 TEST_F(AdsRun, ARewardedVideoUnlocksTheNightCityOnlyWhenWatchedToTheEnd) {
-  const RunResult r = run("unlock_night_city.script");
+  const GameResult r = run("unlock_night_city.script");
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(count(r, "audio", "clip", "cash"), 1);
   EXPECT_GE(count(r, "message", "method", "Interstitial_Show"), 1);
@@ -91,8 +63,8 @@ TEST_F(AdsRun, ARewardedVideoUnlocksTheNightCityOnlyWhenWatchedToTheEnd) {
 }
 
 TEST_F(AdsRun, TheSameSeedRepeatsTheRunFrameForFrame) {
-  const RunResult a = run("unlock_vehicle.script", "--seed 5");
-  const RunResult b = run("unlock_vehicle.script", "--seed 5");
+  const GameResult a = run("unlock_vehicle.script", "--seed 5");
+  const GameResult b = run("unlock_vehicle.script", "--seed 5");
   ASSERT_EQ(a.exit_code, 0) << a.output;
   ASSERT_EQ(a.trace.size(), b.trace.size());
   for (size_t i = 0; i < a.trace.size(); ++i) {

@@ -2,12 +2,12 @@
 // settings (scheme, slider, music off), the showroom up to a locked vehicle,
 // the day or night choice and the loader; then what the saved preferences
 // say, and what a second start of the game reads back from them.
-#include "game_process.h"
+#include "../game_process.h"
 
 namespace {
 
-using menurun::GameProcess;
-using menurun::GameResult;
+using gamerun::GameProcess;
+using gamerun::GameResult;
 
 const char* const kClickThrough = R"(# boot: the main menu opens 3 s after start
 wait 3.2

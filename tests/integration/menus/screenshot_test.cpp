@@ -7,12 +7,12 @@
 
 #include <stb_image.h>
 
-#include "game_process.h"
+#include "../game_process.h"
 
 namespace {
 
-using menurun::GameProcess;
-using menurun::GameResult;
+using gamerun::GameProcess;
+using gamerun::GameResult;
 namespace fs = std::filesystem;
 
 struct Shot {

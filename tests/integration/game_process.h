@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace menurun {
+namespace gamerun {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -32,7 +32,7 @@ class GameProcess : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / ("streetheat_menus_" + std::to_string(::getpid()) + "_" + name);
+    dir_ = fs::temp_directory_path() / ("streetheat_run_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(dir_);
     fs::create_directories(prefsDir());
   }
@@ -40,8 +40,9 @@ class GameProcess : public ::testing::Test {
 
   fs::path prefsDir() const { return dir_ / "prefs"; }
 
-  // `launcher` goes before the program ("xvfb-run -a ..."); the script, when
-  // given, is written to a file and passed with --script.
+  // `launcher` goes before the program ("xvfb-run -a ...", or environment
+  // settings); the script, when given, is written to a file and passed with
+  // --script.
   GameResult run(const std::string& args, const std::string& script = {}, const std::string& launcher = {}) {
     const fs::path trace = dir_ / "trace.jsonl", out = dir_ / "out.txt";
     fs::remove(trace);
@@ -70,6 +71,13 @@ class GameProcess : public ::testing::Test {
     return json::parse(in);
   }
 
+  // The first trace event of that kind (and name), or null.
+  static const json* first(const GameResult& r, const std::string& kind, const std::string& name = {}) {
+    for (const auto& e : r.trace)
+      if (e.value("kind", "") == kind && (name.empty() || e.value("name", "") == name)) return &e;
+    return nullptr;
+  }
+
   static int count(const GameResult& r, const std::string& kind, const std::string& key, const std::string& value) {
     int n = 0;
     for (const auto& e : r.trace)
@@ -80,4 +88,4 @@ class GameProcess : public ::testing::Test {
   fs::path dir_;
 };
 
-}  // namespace menurun
+}  // namespace gamerun
