@@ -181,7 +181,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
       }
     }
     const double now = plat->now();
-    const float dt = cfg.headless ? cfg.frame_time : float(now - last);
+    const float dt = cfg.headless || cfg.fixed_frame_time ? cfg.frame_time : float(now - last);
     last = now;
     // Frames go on while the app counts as in the background: the pause
     // callbacks have run and the sound is muted, and what covers the game

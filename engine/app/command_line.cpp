@@ -47,6 +47,11 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
   cli.add_option("--language", cfg.language, "System language to pretend (e.g. Portuguese)");
   cli.add_flag("--mobile", cfg.mobile, "Show the touch controls and let the mouse use them");
   cli.add_option("--scene", cfg.first_scene, "Start in this scene instead of the boot scene");
+  double frame_time = -1;
+  cli.add_option("--frame-time", frame_time,
+                 "Seconds per frame, fixed, also with a window (repeatable captures); "
+                 "headless runs use 1/60 unless given")
+      ->check(CLI::Range(0.001, 1.0));
   std::string ads_config;
   cli.add_option("--ads-config", ads_config,
                  "Settings of the advertising, analytics and app platform services "
@@ -85,6 +90,10 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
     auto d = parseSize(display);
     if (!d) return refuse("--display: expected WxH such as 1920x1080, got '" + display + "'");
     cfg.display = *d;
+  }
+  if (frame_time > 0) {
+    cfg.frame_time = float(frame_time);
+    cfg.fixed_frame_time = true;
   }
   if (frames >= 0) cfg.frames = frames;
   if (seconds >= 0) cfg.seconds = seconds;

@@ -90,7 +90,7 @@ TEST_P(MenuScreenshot, IsTakenInAWindowAndIsNotBlank) {
   const fs::path png = folder / (std::string(shot.file) + ".png");
   const fs::path fresh = dir_ / "shot.png";
   const std::string script = std::string(shot.script) + "screenshot " + fresh.string() + "\nquit\n";
-  const GameResult r = run(std::string("--windowed --scene ") + shot.scene + " " + shot.extra_args, script,
+  const GameResult r = run(std::string("--windowed --frame-time 0.016666 --seed 3 --scene ") + shot.scene + " " + shot.extra_args, script,
                            "xvfb-run -a -s '-screen 0 1600x900x24'");
   if (r.output.find("this build has no window") != std::string::npos ||
       r.output.find("Cannot open the game window") != std::string::npos)
