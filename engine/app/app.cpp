@@ -126,7 +126,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
     trace_ptr = trace.get();
   }
 
-  InstallContext context{plat, cfg.headless, cfg.mobile};
+  InstallContext context{plat, cfg.headless};
 #if STREETHEAT_HAS_AUDIO
   // A silent device when headless still tracks what plays.
   installAudio(world, cfg.headless);

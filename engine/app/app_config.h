@@ -23,7 +23,6 @@ struct AppConfig {
   std::optional<Resolution> resolution;
   Resolution display{1920, 1080};    // the display size a headless run pretends
   std::string language;              // system language override ("Portuguese")
-  bool mobile = false;               // show touch controls on desktop
   float frame_time = 1.0f / 60.0f;   // s per frame when headless or fixed
   bool fixed_frame_time = false;     // --frame-time: fixed steps with a window too
   std::string first_scene = "Boot";

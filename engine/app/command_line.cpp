@@ -45,7 +45,6 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
   cli.add_option("--resolution", resolution, "Render resolution WxH for this run");
   cli.add_option("--display", display, "Display size WxH a headless run pretends (default 1920x1080)");
   cli.add_option("--language", cfg.language, "System language to pretend (e.g. Portuguese)");
-  cli.add_flag("--mobile", cfg.mobile, "Show the touch controls and let the mouse use them");
   cli.add_option("--scene", cfg.first_scene, "Start in this scene instead of the boot scene");
   double frame_time = -1;
   cli.add_option("--frame-time", frame_time,

@@ -50,7 +50,6 @@ class Platform;
 struct InstallContext {
   Platform* platform = nullptr;  // the window, or the headless stand-in
   bool headless = true;
-  bool mobile = false;           // touch controls shown on desktop
 };
 
 class SystemInstallers {
