@@ -352,9 +352,8 @@ void World::runDueDestroys() {
   }
 }
 
-void World::destroyBehaviourNow(Behaviour* b) {
-  if (b->destroy_pending_) return;
-  if (b->isActiveAndEnabled() && b->created_) disableBehaviour(b);
+// The destruction callback, then nothing of the world refers to it any more.
+void World::retireBehaviour(Behaviour* b) {
   b->destroy_pending_ = true;
   if (b->created_) guarded("onDestroy", b, [&] { b->onDestroy(); });
   sequences_->stopOwnedBy(b);
@@ -363,6 +362,12 @@ void World::destroyBehaviourNow(Behaviour* b) {
   unindexType(b);
   for (auto& p : pending_starts_)
     if (p == b) p = nullptr;
+}
+
+void World::destroyBehaviourNow(Behaviour* b) {
+  if (b->destroy_pending_) return;
+  if (b->isActiveAndEnabled() && b->created_) disableBehaviour(b);
+  retireBehaviour(b);
   Object* o = b->object_;
   auto& comps = o->components_;
   comps.erase(std::remove_if(comps.begin(), comps.end(),
@@ -395,16 +400,7 @@ void World::destroyNow(Object* root) {
   }
   for (Object* o : tree) {
     for (auto& c : o->components_) {
-      Behaviour* b = c.get();
-      if (b->destroy_pending_) continue;
-      b->destroy_pending_ = true;
-      if (b->created_) guarded("onDestroy", b, [&] { b->onDestroy(); });
-      sequences_->stopOwnedBy(b);
-      delayed_->cancel(b, {});
-      removeFromPhases(b);
-      unindexType(b);
-      for (auto& p : pending_starts_)
-        if (p == b) p = nullptr;
+      if (!c->destroy_pending_) retireBehaviour(c.get());
     }
   }
   // Unlink the root, then free the tree (children first).

@@ -170,6 +170,7 @@ class World {
   void runDueDestroys();
   void destroyNow(Object* o);
   void destroyBehaviourNow(Behaviour* b);
+  void retireBehaviour(Behaviour* b);
   void applySceneLoads();
   bool replaceScene(const std::string& name, std::shared_ptr<const struct SceneData> data);
   void indexName(Object* o);

@@ -53,7 +53,7 @@ const VehicleSpec* findVehicle(std::string_view name);
 
 // Creates the vehicle's object tree under `parent` (or as a root). `paint`
 // overrides the body colour (traffic variety). Returns the root, named
-// `root_name` (the spec's name when empty).
+// `root_name` (the VehicleSpec's name when empty).
 Object* buildVehicle(World& world, const VehicleSpec& spec, Object* parent = nullptr,
                      std::optional<Color> paint = std::nullopt, std::string root_name = {});
 // Adds the parts of a vehicle under an existing root (used by VehicleModel).

@@ -151,7 +151,7 @@ TEST(Content, WheelsSitOnTheGroundInsideTheBody) {
       EXPECT_LE(std::abs(w.position.x), v.size.x * 0.5f + 0.1f) << w.name;
       EXPECT_LE(std::abs(w.position.z), v.size.z * 0.5f) << w.name;
     }
-    // The body's underside clears the ground and its top is the spec's height.
+    // The body's underside clears the ground and its top is the VehicleSpec's height.
     EXPECT_GT(body->bounds.min.y, 0.05f);
     EXPECT_NEAR(body->bounds.max.y, v.size.y, 0.35f);
   }
