@@ -162,3 +162,30 @@ TEST_F(LifecycleTest, ApplicationPauseReachesActiveBehaviours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BehaviourDestroyTest, DestroyingOneBehaviourKeepsItsObject) {
+  engine::Log::setEcho(false);
+  journal().clear();
+  World world;
+  world.time().fixedDeltaTime = 100.0f;
+  engine::Object* o = world.createObject("Keep");
+  auto* gone = o->addComponent<Probe>();
+  gone->label = "Gone";
+  auto* stays = o->addComponent<Probe>();
+  stays->label = "Stays";
+  world.frame(1 / 60.f);
+  journal().clear();
+  engine::Handle<Probe> handle(gone);
+  world.destroy(gone);
+  world.frame(1 / 60.f);
+  world.frame(1 / 60.f);
+  EXPECT_EQ(journal(), (Lines{"Gone.update", "Stays.update", "Gone.late", "Stays.late", "Gone.disable",
+                              "Gone.destroy", "Stays.update", "Stays.late"}));
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(o->getComponent<Probe>(), stays);
+  EXPECT_EQ(world.find("Keep"), o);
+}
+
+}  // namespace
