@@ -78,8 +78,7 @@ void World::shutdown() {
   auto roots = roots_;
   for (Object* r : roots)
     if (objects_.count(r)) destroyNow(r);
-  for (auto& [ptr, obj] : objects_) (void)ptr;  // detached leftovers
-  objects_.clear();
+  objects_.clear();  // detached leftovers of a failed build, if any
   roots_.clear();
   sequences_->stopAll();
   systems_by_type_.clear();
@@ -594,12 +593,7 @@ bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneDat
     return false;
   }
   auto built = builder.release();
-  for (System* s : [&] {
-         std::vector<System*> v;
-         for (auto& sp : systems_) v.push_back(sp.get());
-         return v;
-       }())
-    s->sceneUnloading(*this);
+  for (auto& s : systems_) s->sceneUnloading(*this);
   // The old scene goes, except what survives scene loads.
   auto old_roots = roots_;
   for (Object* r : old_roots)
