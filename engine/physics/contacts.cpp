@@ -124,7 +124,7 @@ void PhysicsWorld::Impl::dispatchEvents() {
     for (Behaviour* r : receivers) {
       // Disabled behaviours hear contacts too (one may enable itself on
       // contact); ones being destroyed do not.
-      if (r->enabled() && !r->isActiveAndEnabled()) continue;
+      if (r->destroying()) continue;
       call(*r);
     }
   };
