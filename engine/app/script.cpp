@@ -176,6 +176,23 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     world.input().setAcceleration({std::stof(w[1]), std::stof(w[2]), std::stof(w[3])});
     return State::Running;
   }
+  if (cmd == "set" && w[1] == "component") {
+    // set component <Object> <Type>.<field> <json>
+    if (w.size() < 5) return fail(c, "set component <Object> <Type>.<field> <value>");
+    Object* o = world.find(w[2]);
+    if (!o) return fail(c, "no active object named '" + w[2] + "'");
+    const auto dot = w[3].find('.');
+    const std::string type = w[3].substr(0, dot);
+    const std::string field = dot == std::string::npos ? "" : w[3].substr(dot + 1);
+    Behaviour* b = o->getComponentByName(type);
+    if (!b) return fail(c, "object '" + w[2] + "' has no " + type);
+    const FieldInfo* f = Registry::instance().find(type)->field(field);
+    if (!f) return fail(c, type + " has no field '" + field + "'");
+    auto v = parseValue(restFrom(4));
+    LoadContext ctx;
+    if (!v || !f->read(*b, *v, ctx)) return fail(c, "bad value for " + w[3] + " (" + f->type_name + ")");
+    return State::Running;
+  }
   if (cmd == "set") {
     const StaticField* f = Registry::instance().findStatic(w[1]);
     if (!f) return fail(c, "no shared field named '" + w[1] + "'");

@@ -9,6 +9,7 @@
 //   key <Name> down|up|press            a keyboard key (press = down, then up next frame)
 //   tilt <x> <y> <z>                    device acceleration in g
 //   set <Class.field> <json>            write a shared-state field
+//   set component <Object> <Type>.<field> <json>   write a behaviour's field
 //   pref <key> int|float <value>        write a saved preference
 //   load <Scene>                        synchronous scene load
 //   watch <Class.field>                 trace the field whenever it changes

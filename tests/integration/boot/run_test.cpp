@@ -39,6 +39,21 @@ TEST_F(GameRun, ScriptsSetStateAndCheckExpectations) {
   EXPECT_NE(bad.output.find("script.txt:2: expected scene 'City_2'"), std::string::npos) << bad.output;
 }
 
+TEST_F(GameRun, ScriptsWriteBehaviourFieldsAndReadThemBack) {
+  // The settings panel copies its slider into the shared state and the saved
+  // preferences every frame.
+  const GameResult r = run("--scene MainMenu",
+                           "frames 1\npress Button_Settings\nframes 1\n"
+                           "set component Slider Slider.value 1.75\nframes 2\n"
+                           "expect component Slider Slider.value == 1.75\n"
+                           "expect field Controller.sensibility == 1.75\n"
+                           "expect pref sensibility == 1.75\n");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const GameResult bad = run("--scene MainMenu", "frames 1\nset component Nobody Slider.value 1\n");
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_NE(bad.output.find("no active object named 'Nobody'"), std::string::npos) << bad.output;
+}
+
 TEST_F(GameRun, PressingPlayInTheMenuOpensTheShowroom) {
   const GameResult r = run("", "wait 3.2\nexpect scene MainMenu\npress Button_Play\nframes 2\n"
                         "expect scene Vehicle_Selection\n");
