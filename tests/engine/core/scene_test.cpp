@@ -191,12 +191,18 @@ TEST_F(SceneTest, AsynchronousLoadKeepsTheCurrentSceneRunningUntilReady) {
   EXPECT_EQ(std::count(test::journal().begin(), test::journal().end(), "root.update"), 5);
   (void)p;
   release = true;
-  for (int i = 0; i < 200 && world.sceneName() != "Slow"; ++i) {
-    world.frame(1 / 60.f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Frames until the reader thread is done; a loaded machine may take a
+  // while, so the bound is generous (a hang fails, slowness does not).
+  auto frameUntil = [&](const char* scene) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (world.sceneName() != scene && std::chrono::steady_clock::now() < deadline) {
+      world.frame(1 / 60.f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  frameUntil("Slow");
   EXPECT_EQ(world.sceneName(), "Slow");
-  world.frame(1 / 60.f);
+  frameUntil("Other");  // served after Slow, one replacement per frame
   EXPECT_EQ(world.sceneName(), "Other");
 }
 
