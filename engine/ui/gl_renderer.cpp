@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/gl.h"
 
 #include "engine/core/log.h"
 
@@ -106,29 +106,6 @@ void main() {
 }
 )";
 
-std::string header() {
-  if (epoxy_is_desktop_gl()) return "#version 330 core\n";
-  return "#version 300 es\nprecision highp float;\nprecision highp int;\n";
-}
-
-GLuint compile(GLenum type, const char* source, std::string& error) {
-  const std::string text = header() + source;
-  const char* src = text.c_str();
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 // The GL state the interface pass changes, put back afterwards.
 struct SavedState {
   GLint program, vao, array_buffer, active_texture, texture0, texture1;
@@ -198,34 +175,18 @@ bool GlRenderer::contextCurrent() {
 }
 
 bool GlRenderer::init() {
+  // The renderer's one shader layer injects the #version line and the ES
+  // precision block for the current context.
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   std::string error;
-  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
+  if (!program_.build("Interface", kVertexShader, kFragmentShader,
+                      gl::dialectFromVersionString(version ? version : ""), &error)) {
     Log::error("Interface renderer: " + error);
     return false;
   }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    Log::error(std::string("Interface renderer: shader link: ") + log);
-    glDeleteProgram(program_);
-    program_ = 0;
-    return false;
-  }
-  glUseProgram(program_);
-  u_screen_ = glGetUniformLocation(program_, "u_screen");
-  glUniform1i(glGetUniformLocation(program_, "u_picture"), 0);
-  glUniform1i(glGetUniformLocation(program_, "u_atlas"), 1);
+  program_.use();
+  program_.set("u_picture", 0);
+  program_.set("u_atlas", 1);
 
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
@@ -301,7 +262,7 @@ bool GlRenderer::draw(const DrawList& list, GlyphAtlas& atlas, Vec2 screen) {
   SavedState saved;
   // A context made anew (Android gives a fresh one after the app was in the
   // background) no longer knows our objects: forget them and make them again.
-  if (ready_ && !glIsProgram(program_)) release(true);
+  if (ready_ && !glIsProgram(program_.id())) release(true);
   if (!ready_) {
     ready_ = init();
     if (!ready_) {
@@ -309,8 +270,8 @@ bool GlRenderer::draw(const DrawList& list, GlyphAtlas& atlas, Vec2 screen) {
       return false;
     }
   }
-  glUseProgram(program_);
-  glUniform2f(u_screen_, screen.x, screen.y);
+  program_.use();
+  program_.set("u_screen", screen);
   glViewport(0, 0, GLsizei(screen.x), GLsizei(screen.y));
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -352,7 +313,7 @@ bool GlRenderer::draw(const DrawList& list, GlyphAtlas& atlas, Vec2 screen) {
 
 void GlRenderer::release(bool context_lost) {
   if (!context_lost && ready_) {
-    glDeleteProgram(program_);
+    program_.destroy();
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &vbo_);
     glDeleteBuffers(1, &ibo_);
@@ -361,7 +322,8 @@ void GlRenderer::release(bool context_lost) {
     for (auto& [name, t] : pictures_) glDeleteTextures(1, &t.texture);
   }
   pictures_.clear();
-  program_ = vao_ = vbo_ = ibo_ = atlas_texture_ = white_texture_ = 0;
+  program_.forget();
+  vao_ = vbo_ = ibo_ = atlas_texture_ = white_texture_ = 0;
   atlas_size_ = 0;
   atlas_generation_ = 0;
   vbo_bytes_ = ibo_bytes_ = 0;

@@ -1,12 +1,13 @@
 #pragma once
-// Draws a DrawList with OpenGL 3.3 core or OpenGL ES 3.0 (through libepoxy;
-// the shaders' #version line is chosen for the current context). It draws
+// Draws a DrawList with OpenGL 3.3 core or OpenGL ES 3.0, through the
+// renderer's GL layer (its header and its shader programs). It draws
 // into the framebuffer bound when called, over what is there, and puts back
 // the GL state it touched, so it can follow the 3D renderer in a frame.
 #include <cstdint>
 #include <map>
 #include <string>
 
+#include "engine/render/gl/program.h"
 #include "engine/ui/draw_list.h"
 #include "engine/ui/glyph_atlas.h"
 
@@ -42,11 +43,11 @@ class GlRenderer {
 
   bool ready_ = false;
   bool failed_ = false;
-  unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+  gl::Program program_;
+  unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
   unsigned atlas_texture_ = 0, white_texture_ = 0;
   int atlas_size_ = 0;
   uint64_t atlas_generation_ = 0;
-  int u_screen_ = -1;
   size_t vbo_bytes_ = 0, ibo_bytes_ = 0;
   struct PictureTexture {
     unsigned texture = 0;
