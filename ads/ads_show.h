@@ -6,6 +6,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/template.h"
+#include "engine/core/shared_field.h"
 
 class Ads_Show : public engine::Behaviour {
  public:
@@ -13,7 +14,7 @@ class Ads_Show : public engine::Behaviour {
   engine::TemplateRef loading;  // the loading overlay (it asks for an interstitial)
 
   // --- shared state ---
-  static inline int counter{0};            // Ads_Show behaviours that became active in the process
+  ENGINE_SHARED(Ads_Show, int, counter, 0);  // Ads_Show behaviours that became active in the process
 
   void onCreate() override;
 };

@@ -14,6 +14,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/services/advertising.h"
+#include "engine/core/shared_field.h"
 
 class AppOpenAdManager : public engine::Behaviour {
  public:
@@ -27,7 +28,7 @@ class AppOpenAdManager : public engine::Behaviour {
   bool isShowingAd = false;  // set when presented, cleared when closed
 
   // --- shared state ---
-  static inline engine::ObjectRef instance{};             // the single app-open advertisement manager, made on first use
+  ENGINE_SHARED(AppOpenAdManager, engine::ObjectRef, instance);  // the single app-open advertisement manager, made on first use
 
   // The shared manager, made on first access on an object of its own that
   // survives scene loads. Null only without a world to make it in.

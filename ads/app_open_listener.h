@@ -10,6 +10,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/sequence.h"
+#include "engine/core/shared_field.h"
 
 class AppOpen_Listener : public engine::Behaviour {
  public:
@@ -20,7 +21,7 @@ class AppOpen_Listener : public engine::Behaviour {
   static constexpr float kBlockSeconds = 6.0f;    // s of game time after a full-screen request
 
   // --- shared state ---
-  static inline bool counter_started{false};        // one-shot request: a full-screen advertisement was just shown
+  ENGINE_SHARED(AppOpen_Listener, bool, counter_started, false);  // one-shot request: a full-screen advertisement was just shown
 
   void onStart() override;
   void update() override;

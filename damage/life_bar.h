@@ -5,9 +5,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class LifeBar : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline float life{100.0f};       // the player's life, 100 full, 0 dead
+  ENGINE_SHARED(LifeBar, float, life, 100.0f);  // the player's life, 100 full, 0 dead
 };

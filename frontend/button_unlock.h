@@ -12,6 +12,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/sequence.h"
+#include "engine/core/shared_field.h"
 
 class Button_Unlock : public engine::Behaviour {
  public:
@@ -24,7 +25,7 @@ class Button_Unlock : public engine::Behaviour {
   static constexpr int kLastVehicle = 10;
 
   // --- shared state ---
-  static inline bool first_open{true};         // true until the first Button_Unlock of the process is created
+  ENGINE_SHARED(Button_Unlock, bool, first_open, true);  // true until the first Button_Unlock of the process is created
 
   void onCreate() override;
   void Button_Pressed();

@@ -7,11 +7,12 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Camera_Rotate_Area : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline bool can_rotate{false};        // the player is dragging on the showroom's rotate area
+  ENGINE_SHARED(Camera_Rotate_Area, bool, can_rotate, false);  // the player is dragging on the showroom's rotate area
 
   void onStart() override;
   void Can_Rotate_Void(bool rotate);

@@ -7,6 +7,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/sequence.h"
+#include "engine/core/shared_field.h"
 
 class Controller : public engine::Behaviour {
  public:
@@ -16,10 +17,10 @@ class Controller : public engine::Behaviour {
   static constexpr float kMainMenuDelay = 3.0f;  // s
 
   // --- shared state ---
-  static inline int time_selected{1};            // chosen city: 1 day, 2 night
-  static inline int control{0};                  // driving scheme: 0 on-screen buttons, 1 tilt
-  static inline float sensibility{1.0f};         // steering sensitivity (settings slider)
-  static inline int language{1};                 // 0 Portuguese system language, 1 any other
+  ENGINE_SHARED(Controller, int, time_selected, 1);     // chosen city: 1 day, 2 night
+  ENGINE_SHARED(Controller, int, control, 0);           // driving scheme: 0 on-screen buttons, 1 tilt
+  ENGINE_SHARED(Controller, float, sensibility, 1.0f);  // steering sensitivity (settings slider)
+  ENGINE_SHARED(Controller, int, language, 1);          // 0 Portuguese system language, 1 any other
 
   void onStart() override;
 

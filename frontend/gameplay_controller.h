@@ -5,10 +5,11 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class GamePlay_Controller : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline bool shots_fired{false};              // one-shot request: a bullet was created
-  static inline bool shots_fired_alert{false};        // true for 1 s after a bullet's creation
+  ENGINE_SHARED(GamePlay_Controller, bool, shots_fired, false);        // one-shot request: a bullet was created
+  ENGINE_SHARED(GamePlay_Controller, bool, shots_fired_alert, false);  // true for 1 s after a bullet's creation
 };

@@ -5,9 +5,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Info : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline int showed_number{0};            // Info behaviours created in the process
+  ENGINE_SHARED(Info, int, showed_number, 0);  // Info behaviours created in the process
 };

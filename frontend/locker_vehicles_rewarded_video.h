@@ -11,6 +11,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/sequence.h"
+#include "engine/core/shared_field.h"
 
 class Locker_Vehicles_RewardedVIdeo : public engine::Behaviour {
  public:
@@ -21,8 +22,8 @@ class Locker_Vehicles_RewardedVIdeo : public engine::Behaviour {
   static constexpr float kCheckInterval = 0.1f;  // s
 
   // --- shared state ---
-  static inline bool locked_enabled{false};        // the saved vehicle number is in this locker's lockable set
-  static inline bool locked{true};                 // the saved vehicle is lockable and not unlocked
+  ENGINE_SHARED(Locker_Vehicles_RewardedVIdeo, bool, locked_enabled, false);  // the saved vehicle number is in this locker's lockable set
+  ENGINE_SHARED(Locker_Vehicles_RewardedVIdeo, bool, locked, true);           // the saved vehicle is lockable and not unlocked
 
   // Vehicles 2, 3, 4, 6, 7, 8, 9, 12 and 15 to 30.
   static bool lockable(int vehicle);

@@ -9,6 +9,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 namespace engine {
 class AudioSource;
@@ -21,8 +22,8 @@ class MusicPlayer : public engine::Behaviour {
   float target_volume = 1.0f;                 // volume reached when fading in
 
   // --- shared state ---
-  static inline int music{0};                      // 0 music on, 1 off
-  static inline bool can_play_music{true};         // true fades the music in, false fades it out
+  ENGINE_SHARED(MusicPlayer, int, music, 0);               // 0 music on, 1 off
+  ENGINE_SHARED(MusicPlayer, bool, can_play_music, true);  // true fades the music in, false fades it out
 
   void onStart() override;
   void update() override;

@@ -9,6 +9,7 @@
 #include "engine/audio/clip_library.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Sound_Player : public engine::Behaviour {
  public:
@@ -17,8 +18,8 @@ class Sound_Player : public engine::Behaviour {
   engine::AudioClipRef audio_cash;   // a rewarded video's reward
 
   // --- shared state ---
-  static inline std::string audio{"idle"};       // one-slot request: "click", "cash", or "idle"
-  static inline bool started{false};             // a first Sound_Player exists
+  ENGINE_SHARED(Sound_Player, std::string, audio, "idle");  // one-slot request: "click", "cash", or "idle"
+  ENGINE_SHARED(Sound_Player, bool, started, false);        // a first Sound_Player exists
 
   void onStart() override;
   void update() override;

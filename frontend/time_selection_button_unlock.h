@@ -8,12 +8,13 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class TimeSelection_Button_Unlock : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline bool city_2_selected{false};        // a rewarded video was requested for the night city
-  static inline bool city_2_unlocked{false};        // night city unlocked for the rest of the process (never saved)
+  ENGINE_SHARED(TimeSelection_Button_Unlock, bool, city_2_selected, false);  // a rewarded video was requested for the night city
+  ENGINE_SHARED(TimeSelection_Button_Unlock, bool, city_2_unlocked, false);  // night city unlocked for the rest of the process (never saved)
 
   void update() override;
   void Button_Pressed();

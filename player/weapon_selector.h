@@ -5,9 +5,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Weapon_Selector : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline int weapon_selected{-1};           // -1 bare fists, 0..3 weapon slots
+  ENGINE_SHARED(Weapon_Selector, int, weapon_selected, -1);  // -1 bare fists, 0..3 weapon slots
 };

@@ -5,9 +5,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Police_Car_Controller : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline engine::ObjectRef player{};             // the player locator "Player_Position", shared by all police cars
+  ENGINE_SHARED(Police_Car_Controller, engine::ObjectRef, player);  // the player locator "Player_Position", shared by all police cars
 };

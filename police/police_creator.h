@@ -5,10 +5,11 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Police_Creator : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline int number_of_police_in_action{0};            // police cars alive
-  static inline bool police_helicopter_created{false};        // a police helicopter is in the city
+  ENGINE_SHARED(Police_Creator, int, number_of_police_in_action, 0);      // police cars alive
+  ENGINE_SHARED(Police_Creator, bool, police_helicopter_created, false);  // a police helicopter is in the city
 };

@@ -5,11 +5,12 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Police_Level : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline int police_level{0};                    // wanted level, 0..5 stars
-  static inline int police_officer_kills{0};            // officers killed in this city run
-  static inline bool shots_fired{false};                // the player has fired since the city run began
+  ENGINE_SHARED(Police_Level, int, police_level, 0);          // wanted level, 0..5 stars
+  ENGINE_SHARED(Police_Level, int, police_officer_kills, 0);  // officers killed in this city run
+  ENGINE_SHARED(Police_Level, bool, shots_fired, false);      // the player has fired since the city run began
 };

@@ -5,9 +5,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Brakelights : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline bool braking{false};        // the on-screen Brake button is held
+  ENGINE_SHARED(Brakelights, bool, braking, false);  // the on-screen Brake button is held
 };

@@ -5,10 +5,11 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Buttons_Moto : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline float horn{0.0f};          // motorbike horn: 1 held, 0 released
-  static inline float siren{0.0f};         // siren mode 0 off, 1 first sound, 2 second sound
+  ENGINE_SHARED(Buttons_Moto, float, horn, 0.0f);   // motorbike horn: 1 held, 0 released
+  ENGINE_SHARED(Buttons_Moto, float, siren, 0.0f);  // siren mode 0 off, 1 first sound, 2 second sound
 };

@@ -5,9 +5,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class EngineSound_Car : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline int gear{0};            // current gear 1..5 of the driven car
+  ENGINE_SHARED(EngineSound_Car, int, gear, 0);  // current gear 1..5 of the driven car
 };

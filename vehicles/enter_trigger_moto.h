@@ -5,11 +5,12 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class Enter_Trigger_Moto : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline bool player_on_trigger{false};        // the player stands at a motorbike and may mount it
-  static inline bool enter_animation{false};          // one-shot request to play the mounting sequence
-  static inline bool exit_animation{false};           // one-shot request to play the dismounting sequence
+  ENGINE_SHARED(Enter_Trigger_Moto, bool, player_on_trigger, false);  // the player stands at a motorbike and may mount it
+  ENGINE_SHARED(Enter_Trigger_Moto, bool, enter_animation, false);    // one-shot request to play the mounting sequence
+  ENGINE_SHARED(Enter_Trigger_Moto, bool, exit_animation, false);     // one-shot request to play the dismounting sequence
 };

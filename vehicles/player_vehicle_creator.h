@@ -14,6 +14,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
 #include "engine/core/template.h"
+#include "engine/core/shared_field.h"
 
 class Player_Vehicle_Creator : public engine::Behaviour {
  public:
@@ -21,9 +22,9 @@ class Player_Vehicle_Creator : public engine::Behaviour {
   std::vector<engine::TemplateRef> vehicles;  // entry k-1 is the vehicle numbered k
 
   // --- shared state ---
-  static inline int vehicle_selected{1};              // 1-based position in the vehicle template list
-  static inline int vehicle_active{0};                // position shown or spawned; 0 none
-  static inline int number_of_vehicles{1};            // length of the vehicle template list
+  ENGINE_SHARED(Player_Vehicle_Creator, int, vehicle_selected, 1);    // 1-based position in the vehicle template list
+  ENGINE_SHARED(Player_Vehicle_Creator, int, vehicle_active, 0);      // position shown or spawned; 0 none
+  ENGINE_SHARED(Player_Vehicle_Creator, int, number_of_vehicles, 1);  // length of the vehicle template list
 
   void onStart() override;
   void update() override;

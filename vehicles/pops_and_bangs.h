@@ -5,11 +5,12 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class PopsAndBangs : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline bool acceleration_start{false};        // one-shot: a finger entered the Accelerator button
-  static inline bool acceleration_stop{false};         // one-shot: a finger left the Accelerator button
-  static inline float car_rpm{0.0f};                   // engine rpm of the driven car, as on its dashboard
+  ENGINE_SHARED(PopsAndBangs, bool, acceleration_start, false);  // one-shot: a finger entered the Accelerator button
+  ENGINE_SHARED(PopsAndBangs, bool, acceleration_stop, false);   // one-shot: a finger left the Accelerator button
+  ENGINE_SHARED(PopsAndBangs, float, car_rpm, 0.0f);             // engine rpm of the driven car, as on its dashboard
 };

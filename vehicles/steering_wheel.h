@@ -5,9 +5,10 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/shared_field.h"
 
 class SteeringWheel : public engine::Behaviour {
  public:
   // --- shared state ---
-  static inline int steer{0};            // 1 RightArrow held, -1 LeftArrow held, 0 neither
+  ENGINE_SHARED(SteeringWheel, int, steer, 0);  // 1 RightArrow held, -1 LeftArrow held, 0 neither
 };

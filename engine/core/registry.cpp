@@ -41,10 +41,20 @@ ComponentType& Registry::add(std::string name, std::type_index type) {
   return it->second;
 }
 
-void Registry::addStatic(StaticField field) {
+bool Registry::addStatic(StaticField field) {
   std::string name = field.name;
-  statics_[name] = std::move(field);
+  if (!statics_.try_emplace(name, std::move(field)).second) {
+    Log::error("Shared field '" + name + "' registered twice (the first one is kept)");
+    return false;
+  }
+  return true;
 }
+
+void Registry::resetShared() const {
+  for (const auto& [name, f] : statics_) f.reset();
+}
+
+bool registerSharedField(StaticField field) { return Registry::instance().addStatic(std::move(field)); }
 
 const StaticField* Registry::findStatic(std::string_view name) const {
   auto it = statics_.find(name);

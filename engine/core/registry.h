@@ -8,8 +8,8 @@
 //     t.method("Button_Play", &MainMenu::Button_Play);
 //   }
 //
-// Shared state (class-level fields) is registered for scripts and the trace:
-//   ENGINE_REGISTER_STATIC("Controller.time_selected", Controller::time_selected);
+// Shared state (class-level fields) is declared and registered inside its
+// class with ENGINE_SHARED (engine/core/shared_field.h).
 //
 // Field types are read from JSON by FieldCodec<T>; engine modules specialise
 // it for their own types (audio clips, meshes...).
@@ -26,6 +26,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/field_codec.h"
 #include "engine/core/message.h"
+#include "engine/core/shared_field.h"
 
 namespace engine {
 
@@ -55,13 +56,6 @@ struct ComponentType {
   const MethodInfo* method(std::string_view name) const;
 };
 
-struct StaticField {
-  std::string name;  // "Controller.time_selected"
-  std::string type_name;
-  std::function<nlohmann::json()> get;
-  std::function<bool(const nlohmann::json&)> set;
-};
-
 class Registry {
  public:
   static Registry& instance();
@@ -71,9 +65,13 @@ class Registry {
   ComponentType& add(std::string name, std::type_index type);
   const std::map<std::string, ComponentType, std::less<>>& types() const { return types_; }
 
-  void addStatic(StaticField field);
+  // Shared fields by "Class.field" name. A name taken already is refused
+  // with an error line on the log (false).
+  bool addStatic(StaticField field);
   const StaticField* findStatic(std::string_view name) const;
   const std::map<std::string, StaticField, std::less<>>& statics() const { return statics_; }
+  // Puts every shared field back to its registered default.
+  void resetShared() const;
 
   // Calls `method` on `b` if its type has it. False when it does not.
   static bool invoke(Behaviour& b, std::string_view method, const MessageArg& arg = {});
@@ -143,18 +141,6 @@ struct Registrar {
   }
 };
 
-template <class F>
-struct StaticRegistrar {
-  StaticRegistrar(const char* name, F* ptr) {
-    Registry::instance().addStatic(StaticField{
-        name, FieldCodec<F>::typeName(), [ptr] { return FieldCodec<F>::write(*ptr); },
-        [ptr](const nlohmann::json& j) {
-          LoadContext ctx;
-          return FieldCodec<F>::read(j, *ptr, ctx);
-        }});
-  }
-};
-
 }  // namespace engine
 
 #define ENGINE_REGISTER_AS(Type, Name, Id)                                                 \
@@ -167,6 +153,8 @@ struct StaticRegistrar {
 
 #define ENGINE_CONCAT_INNER(a, b) a##b
 #define ENGINE_CONCAT(a, b) ENGINE_CONCAT_INNER(a, b)
-#define ENGINE_REGISTER_STATIC(Name, Var)                                                  \
-  [[maybe_unused]] static const ::engine::StaticRegistrar<std::remove_reference_t<decltype(Var)>> \
-      ENGINE_CONCAT(engineStatic_, __LINE__)(Name, &(Var))
+// Registers a shared field declared elsewhere; its default is the value it
+// holds at registration (process start). Prefer ENGINE_SHARED in the class.
+#define ENGINE_REGISTER_STATIC(Name, Var)                                                 \
+  [[maybe_unused]] static const ::engine::SharedFieldRegistrar<std::remove_reference_t<decltype(Var)>> \
+      ENGINE_CONCAT(engineStatic_, __LINE__)(Name, &(Var), Var)

@@ -1,0 +1,3 @@
+// Weapon_Selector: so far only its shared state, which registers itself (ENGINE_SHARED)
+// from every file that includes the header; this one puts it in every build.
+#include "player/weapon_selector.h"

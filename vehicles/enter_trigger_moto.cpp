@@ -1,0 +1,3 @@
+// Enter_Trigger_Moto: so far only its shared state, which registers itself (ENGINE_SHARED)
+// from every file that includes the header; this one puts it in every build.
+#include "vehicles/enter_trigger_moto.h"
