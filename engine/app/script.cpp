@@ -1,5 +1,7 @@
 #include "engine/app/script.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -8,22 +10,27 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/app/trace_writer.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/pressable.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#if STREETHEAT_HAS_WINDOW
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
+#endif
 
 namespace engine {
 namespace {
 
 using json = nlohmann::json;
 
-// Number of words each command takes at least (json values may add more).
-const std::map<std::string, size_t, std::less<>> kArity = {
-    {"wait", 2}, {"frames", 2}, {"press", 2}, {"hold", 2}, {"release", 2}, {"key", 3},
-    {"tilt", 4}, {"set", 3}, {"pref", 4}, {"load", 2}, {"watch", 2}, {"screenshot", 2},
-    {"expect", 3}, {"quit", 1}};
+// Script fingers take pointer ids far above real fingers (0, 1, ...) and the
+// mouse (-1), so a run with a window and a script never mixes them up.
+constexpr int kFirstScriptFinger = 1000;
 
 bool compare(const json& a, const std::string& op, const json& b) {
   if (a.is_number() && b.is_number()) {
@@ -53,6 +60,23 @@ std::optional<json> parseValue(const std::string& text) {
   }
 }
 
+// A whole word that is a finite decimal number.
+std::optional<double> number(const std::string& word) {
+  if (word.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (end != word.c_str() + word.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+double num(const std::string& word) { return number(word).value_or(0.0); }
+
+std::string wordsFrom(const std::vector<std::string>& w, size_t i) {
+  std::string r;
+  for (size_t k = i; k < w.size(); ++k) r += (k > i ? " " : "") + w[k];
+  return r;
+}
+
 Pressable* pressableOn(Object* o) {
   if (!o) return nullptr;
   for (const auto& c : o->components())
@@ -60,7 +84,184 @@ Pressable* pressableOn(Object* o) {
   return nullptr;
 }
 
+// Every object of the world, active or not, parents before children.
+template <class Visit>
+void forEachObject(World& world, Visit visit) {
+  std::vector<Object*> stack;
+  for (Object* r : world.roots()) stack.push_back(r);
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (o->destroyed()) continue;
+    visit(o);
+    for (Object* c : o->children()) stack.push_back(c);
+  }
+}
+
+std::string vec(Vec3 v) {
+  std::ostringstream s;
+  s << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+  return s.str();
+}
+
+// --- checks made when the script is read --------------------------------------
+
+// What each command takes; an empty answer means the line is good.
+std::string checkLine(const std::vector<std::string>& w) {
+  const std::string& cmd = w[0];
+  const size_t n = w.size();
+  auto need = [&](size_t words, const char* usage) -> std::string {
+    return n < words ? std::string("usage: ") + usage : std::string();
+  };
+  auto numbers = [&](size_t from, size_t to) -> std::string {
+    for (size_t i = from; i < to && i < n; ++i)
+      if (!number(w[i])) return "'" + w[i] + "' is not a number";
+    return {};
+  };
+  auto first = [](std::string a, std::string b) { return a.empty() ? b : a; };
+
+  if (cmd == "wait") return first(need(2, "wait <seconds>"), numbers(1, 2));
+  if (cmd == "frames") {
+    if (auto e = need(2, "frames <n>"); !e.empty()) return e;
+    const auto v = number(w[1]);
+    if (!v || *v < 0 || *v != std::floor(*v)) return "'" + w[1] + "' is not a frame count";
+    return {};
+  }
+  if (cmd == "press" || cmd == "hold" || cmd == "release") return need(2, "press|hold|release <Object>");
+  if (cmd == "tap") return first(need(3, "tap <x> <y>"), numbers(1, 3));
+  if (cmd == "drag") {
+    if (auto e = first(need(6, "drag <x1> <y1> <x2> <y2> <seconds>"), numbers(1, 6)); !e.empty()) return e;
+    if (num(w[5]) < 0) return "a drag takes zero seconds or more";
+    return {};
+  }
+  if (cmd == "key") {
+    if (auto e = need(3, "key <Name> down|up|press"); !e.empty()) return e;
+    if (!keyFromName(w[1])) return "unknown key '" + w[1] + "'";
+    if (w[2] != "down" && w[2] != "up" && w[2] != "press") return "key: expected down, up or press";
+    return {};
+  }
+  if (cmd == "hold-key") {
+    if (auto e = first(need(3, "hold-key <Name> <seconds>"), numbers(2, 3)); !e.empty()) return e;
+    if (!keyFromName(w[1])) return "unknown key '" + w[1] + "'";
+    return {};
+  }
+  if (cmd == "axis") {
+    if (auto e = first(need(3, "axis <axis> <value> [<seconds>]"), numbers(2, 4)); !e.empty()) return e;
+    if (!gamepadAxisFromName(w[1]))
+      return "unknown axis '" + w[1] + "' (leftx lefty rightx righty lefttrigger righttrigger)";
+    if (std::abs(num(w[2])) > 1.0) return "an axis value is between -1 and 1";
+    return {};
+  }
+  if (cmd == "tilt") return first(need(4, "tilt <x> <y> <z>"), numbers(1, 4));
+  if (cmd == "background" || cmd == "foreground" || cmd == "quit") return {};
+  if (cmd == "load") return need(2, "load <Scene>");
+  if (cmd == "set") {
+    if (n >= 2 && w[1] == "component") {
+      if (auto e = need(5, "set component <Object> <Type>.<field> <json>"); !e.empty()) return e;
+      if (!parseValue(wordsFrom(w, 4))) return "bad value '" + wordsFrom(w, 4) + "'";
+      return {};
+    }
+    if (auto e = need(3, "set <Class.field> <json>"); !e.empty()) return e;
+    if (!parseValue(wordsFrom(w, 2))) return "bad value '" + wordsFrom(w, 2) + "'";
+    return {};
+  }
+  if (cmd == "pref") {
+    if (auto e = first(need(4, "pref <key> int|float <value>"), numbers(3, 4)); !e.empty()) return e;
+    if (w[2] != "int" && w[2] != "float") return "pref: expected int or float";
+    return {};
+  }
+  if (cmd == "teleport") return first(need(5, "teleport <Object> <x> <y> <z>"), numbers(2, 5));
+  if (cmd == "watch") {
+    if (n >= 2 && w[1] == "position") return need(3, "watch position <Object>");
+    return need(2, "watch <Class.field> | watch position <Object>");
+  }
+  if (cmd == "screenshot") return need(2, "screenshot <file.png>");
+  if (cmd == "expect") {
+    if (auto e = need(3, "expect <what> ..."); !e.empty()) return e;
+    const std::string& what = w[1];
+    auto opAt = [&](size_t i) -> std::string {
+      return i < n && !validOp(w[i]) ? "'" + w[i] + "' is not one of == != < <= > >=" : "";
+    };
+    auto valueFrom = [&](size_t i) -> std::string {
+      return i < n && !parseValue(wordsFrom(w, i)) ? "bad value '" + wordsFrom(w, i) + "'" : "";
+    };
+    if (what == "scene" || what == "active" || what == "inactive") return {};
+    if (what == "log") return {};
+    if (what == "object") {
+      if (auto e = need(4, "expect object <Object> exists|absent"); !e.empty()) return e;
+      if (w[3] != "exists" && w[3] != "absent") return "expect object: exists or absent";
+      return {};
+    }
+    if (what == "field" || what == "pref")
+      return first(first(need(5, "expect field|pref <name> <op> <value>"), opAt(3)), valueFrom(4));
+    if (what == "component")
+      return first(first(need(6, "expect component <Object> <Type>.<field> <op> <value>"), opAt(4)),
+                   valueFrom(5));
+    if (what == "position") {
+      if (auto e = first(need(8, "expect position <Object> near <x> <y> <z> <tolerance>"), numbers(4, 8));
+          !e.empty())
+        return e;
+      if (w[3] != "near") return "usage: expect position <Object> near <x> <y> <z> <tolerance>";
+      return {};
+    }
+    if (what == "distance")
+      return first(first(need(6, "expect distance <A> <B> <op> <metres>"), opAt(4)), numbers(5, 6));
+    if (what == "timescale")
+      return first(first(need(4, "expect timescale <op> <value>"), opAt(2)), numbers(3, 4));
+    if (what == "count") {
+      if (auto e = first(first(need(5, "expect count <Type|tag:T|name:N> <op> <n>"), opAt(3)), numbers(4, 5));
+          !e.empty())
+        return e;
+      const std::string& thing = w[2];
+      if (thing.rfind("tag:", 0) == 0 || thing.rfind("name:", 0) == 0) return {};
+      if (!Registry::instance().find(thing)) return "no behaviour type named '" + thing + "'";
+      return {};
+    }
+    return "unknown expectation '" + what + "'";
+  }
+  return "unknown command '" + cmd + "'";
+}
+
+#if STREETHEAT_HAS_WINDOW
+// Canvas points to window pixels through the lowest root canvas (the scene's
+// own layout), on the screen the interface lays out for. Null without an
+// interface system.
+std::optional<ui::CanvasMapping> canvasMapping(World& world) {
+  auto* ui = world.system<ui::UiSystem>();
+  if (!ui) return std::nullopt;
+  const Vec2 screen = ui->screenSize(world);
+  const ui::Canvas* base = nullptr;
+  for (ui::Canvas* c : world.findObjectsOfType<ui::Canvas>())
+    if (c->isRoot() && (!base || c->sort_order < base->sort_order)) base = c;
+  return ui::CanvasMapping{base ? base->scaleFactor(screen) : 1.0f, screen};
+}
+#endif
+
 }  // namespace
+
+Object* findScriptObject(World& world, const std::string& name_or_path, bool include_inactive) {
+  // "A//B", "/A" and "A/" name nothing (not the object a shorter path would).
+  if (name_or_path.empty() || name_or_path.front() == '/' || name_or_path.back() == '/' ||
+      name_or_path.find("//") != std::string::npos)
+    return nullptr;
+  const auto slash = name_or_path.find('/');
+  const std::string head = name_or_path.substr(0, slash);
+  std::vector<Object*> heads;
+  if (include_inactive) {
+    forEachObject(world, [&](Object* o) {
+      if (o->name() == head) heads.push_back(o);
+    });
+  } else {
+    heads = world.findAll(head);
+  }
+  if (slash == std::string::npos) return heads.empty() ? nullptr : heads.front();
+  const std::string rest = name_or_path.substr(slash + 1);
+  for (Object* h : heads) {
+    Object* o = h->findChild(rest);
+    if (o && !o->destroyed() && (include_inactive || o->activeInHierarchy())) return o;
+  }
+  return nullptr;
+}
 
 std::optional<Script> Script::load(const std::filesystem::path& file, std::string& error) {
   std::ifstream in(file);
@@ -88,13 +289,8 @@ std::optional<Script> Script::parse(const std::string& text, const std::string& 
     c.line = number;
     for (std::string w; words >> w;) c.words.push_back(w);
     if (c.words.empty()) continue;
-    auto it = kArity.find(c.words[0]);
-    if (it == kArity.end()) {
-      error = "script " + name + ":" + std::to_string(number) + ": unknown command '" + c.words[0] + "'";
-      return std::nullopt;
-    }
-    if (c.words.size() < it->second) {
-      error = "script " + name + ":" + std::to_string(number) + ": '" + c.words[0] + "' needs more arguments";
+    if (const std::string bad = checkLine(c.words); !bad.empty()) {
+      error = "script " + name + ":" + std::to_string(number) + ": " + bad;
       return std::nullopt;
     }
     s.commands_.push_back(std::move(c));
@@ -107,11 +303,68 @@ Script::State Script::fail(const Command& c, const std::string& what) {
   return State::Failed;
 }
 
+void Script::releaseTimed(World& world) {
+  const double now = world.time().unscaledTime + 1e-9;
+  std::erase_if(timed_, [&](const Timed& t) {
+    if (t.at > now) return false;
+    if (t.axis >= 0) world.input().setGamepadAxis(t.axis, 0.0f);
+    else if (auto key = keyFromName(t.key)) world.input().setKey(*key, false);
+    return true;
+  });
+}
+
+bool Script::advanceFingers(World& world, const ScriptHost& host) {
+  // Lifted last frame: the interface has had its up and click by now.
+  std::erase_if(fingers_, [](const Finger& f) { return f.lifted; });
+  if (fingers_.empty()) return true;
+#if STREETHEAT_HAS_WINDOW
+  const auto mapping = canvasMapping(world);
+  if (!mapping) return false;
+  Input& input = world.input();
+  auto lift = [&](Finger& f) {
+    Object* pressed = nullptr;  // what took the finger's down, for the trace
+    if (auto* ui = world.system<ui::UiSystem>())
+      if (Behaviour* b = ui->events().pressed(f.id)) pressed = b->gameObject();
+    input.pointerUp(f.id, mapping->toScreen(f.to));
+    f.lifted = true;
+    if (host.trace)
+      host.trace->event("script", {{"line", f.line}, {"do", f.what + " up"}, {"x", f.to.x}, {"y", f.to.y},
+                                   {"pressed", pressed ? json(pressed->path()) : json(nullptr)}});
+  };
+  const double now = world.time().unscaledTime;
+  for (Finger& f : fingers_) {
+    if (f.arrived) {
+      lift(f);
+      continue;
+    }
+    const double t = f.seconds > 0.0 ? (now - f.start) / f.seconds : 1.0;
+    if (t < 1.0 - 1e-9) {
+      input.pointerMove(f.id, mapping->toScreen(glm::mix(f.from, f.to, float(t))));
+      continue;
+    }
+    f.arrived = true;
+    // A drag rests one frame at its end before the lift; a tap lifts at once.
+    if (f.seconds > 0.0) input.pointerMove(f.id, mapping->toScreen(f.to));
+    else lift(f);
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
 Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
   Input& input = world.input();
   for (const auto& k : keys_to_release_)
     if (auto key = keyFromName(k)) input.setKey(*key, false);
   keys_to_release_.clear();
+  releaseTimed(world);
+  if (!advanceFingers(world, host)) {
+    failure_ = "script " + name_ + ":" + std::to_string(fingers_.front().line) +
+               ": fingers need the interface system (this build has none)";
+    return State::Failed;
+  }
+  if (!fingers_.empty()) return State::Running;
   if (wait_frames_ > 0) {
     --wait_frames_;
     return State::Running;
@@ -124,7 +377,7 @@ Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
     const Command& c = commands_[next_++];
     const State s = run(c, world, host);
     if (s == State::Failed) return s;
-    if (wait_frames_ > 0 || wait_until_ >= 0.0 || !keys_to_release_.empty()) {
+    if (wait_frames_ > 0 || wait_until_ >= 0.0 || !keys_to_release_.empty() || !fingers_.empty()) {
       if (wait_frames_ > 0) --wait_frames_;
       return State::Running;
     }
@@ -136,21 +389,24 @@ Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
 Script::State Script::run(const Command& c, World& world, const ScriptHost& host) {
   const auto& w = c.words;
   const std::string& cmd = w[0];
-  auto restFrom = [&](size_t i) {
-    std::string r;
-    for (size_t k = i; k < w.size(); ++k) r += (k > i ? " " : "") + w[k];
-    return r;
+  auto trace = [&](json data) {
+    if (!host.trace) return;
+    data["line"] = c.line;
+    data["do"] = cmd;
+    host.trace->event("script", data);
   };
+  auto object = [&](const std::string& name) { return findScriptObject(world, name); };
+
   if (cmd == "wait") {
-    wait_until_ = world.time().unscaledTime + std::stod(w[1]);
+    wait_until_ = world.time().unscaledTime + num(w[1]);
     return State::Running;
   }
   if (cmd == "frames") {
-    wait_frames_ = std::stoll(w[1]);
+    wait_frames_ = int64_t(num(w[1]));
     return State::Running;
   }
   if (cmd == "press" || cmd == "hold" || cmd == "release") {
-    Object* o = world.find(w[1]);
+    Object* o = object(w[1]);
     if (!o) return fail(c, "no active object named '" + w[1] + "' to " + cmd);
     Pressable* p = pressableOn(o);
     if (!p) return fail(c, "object '" + w[1] + "' has no interface element to press");
@@ -158,28 +414,83 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
       return fail(c, "'" + w[1] + "' is not interactable");
     if (cmd != "release") p->pointerEnter(), p->pointerDown();
     if (cmd != "hold") p->pointerUp(), p->pointerExit();
-    if (host.trace) host.trace->event("script", {{"line", c.line}, {"do", cmd}, {"object", w[1]}});
+    trace({{"object", w[1]}});
+    return State::Running;
+  }
+  if (cmd == "tap" || cmd == "drag") {
+    Finger f;
+    f.id = kFirstScriptFinger + next_finger_++;
+    f.line = c.line;
+    f.what = cmd;
+    f.from = {float(num(w[1])), float(num(w[2]))};
+    f.to = cmd == "tap" ? f.from : Vec2{float(num(w[3])), float(num(w[4]))};
+    f.seconds = cmd == "tap" ? 0.0 : num(w[5]);
+    f.start = world.time().unscaledTime;
+#if STREETHEAT_HAS_WINDOW
+    const auto mapping = canvasMapping(world);
+    if (!mapping) return fail(c, "fingers need the interface system (none is installed)");
+    world.input().pointerDown(f.id, mapping->toScreen(f.from));
+#else
+    return fail(c, "fingers need the interface system (this build has none)");
+#endif
+    fingers_.push_back(f);
+    const Finger& placed = f;
+    trace({{"x", placed.from.x}, {"y", placed.from.y}});
     return State::Running;
   }
   if (cmd == "key") {
-    auto key = keyFromName(w[1]);
-    if (!key) return fail(c, "unknown key '" + w[1] + "'");
-    if (w[2] == "down") world.input().setKey(*key, true);
-    else if (w[2] == "up") world.input().setKey(*key, false);
-    else if (w[2] == "press") {
-      world.input().setKey(*key, true);
+    const Key key = *keyFromName(w[1]);
+    if (w[2] == "down") world.input().setKey(key, true);
+    else if (w[2] == "up") world.input().setKey(key, false);
+    else {
+      world.input().setKey(key, true);
       keys_to_release_.push_back(w[1]);
-    } else return fail(c, "key: expected down, up or press");
+    }
+    return State::Running;
+  }
+  if (cmd == "hold-key") {
+    const Key key = *keyFromName(w[1]);
+    std::erase_if(timed_, [&](const Timed& t) { return t.axis < 0 && keyFromName(t.key) == key; });
+    world.input().setKey(key, true);
+    timed_.push_back({world.time().unscaledTime + num(w[2]), w[1], -1});
+    trace({{"key", std::string(keyName(key))}, {"seconds", num(w[2])}});
+    return State::Running;
+  }
+  if (cmd == "axis") {
+    const int axis = int(*gamepadAxisFromName(w[1]));
+    std::erase_if(timed_, [&](const Timed& t) { return t.axis == axis; });
+    world.input().setGamepadAxis(axis, float(num(w[2])));
+    if (w.size() > 3) timed_.push_back({world.time().unscaledTime + num(w[3]), "", axis});
+    trace({{"axis", w[1]}, {"value", num(w[2])}});
     return State::Running;
   }
   if (cmd == "tilt") {
-    world.input().setAcceleration({std::stof(w[1]), std::stof(w[2]), std::stof(w[3])});
+    world.input().setAcceleration({float(num(w[1])), float(num(w[2])), float(num(w[3]))});
+    return State::Running;
+  }
+  if (cmd == "background" || cmd == "foreground") {
+    const bool leaving = cmd == "background";
+    // What a phone's life-cycle event does to the app (the platform layer
+    // does the same): held keys, sticks and fingers are let go on leaving.
+    if (leaving) {
+      fingers_.clear();
+      timed_.clear();
+      keys_to_release_.clear();
+    }
+    trace({});
+    world.applicationPause(leaving);
+    return State::Running;
+  }
+  if (cmd == "teleport") {
+    Object* o = object(w[1]);
+    if (!o) return fail(c, "no active object named '" + w[1] + "' to teleport");
+    const Vec3 to{float(num(w[2])), float(num(w[3])), float(num(w[4]))};
+    o->setPosition(to);
+    trace({{"object", w[1]}, {"x", to.x}, {"y", to.y}, {"z", to.z}});
     return State::Running;
   }
   if (cmd == "set" && w[1] == "component") {
-    // set component <Object> <Type>.<field> <json>
-    if (w.size() < 5) return fail(c, "set component <Object> <Type>.<field> <value>");
-    Object* o = world.find(w[2]);
+    Object* o = object(w[2]);
     if (!o) return fail(c, "no active object named '" + w[2] + "'");
     const auto dot = w[3].find('.');
     const std::string type = w[3].substr(0, dot);
@@ -188,7 +499,7 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     if (!b) return fail(c, "object '" + w[2] + "' has no " + type);
     const FieldInfo* f = Registry::instance().find(type)->field(field);
     if (!f) return fail(c, type + " has no field '" + field + "'");
-    auto v = parseValue(restFrom(4));
+    auto v = parseValue(wordsFrom(w, 4));
     LoadContext ctx;
     if (!v || !f->read(*b, *v, ctx)) return fail(c, "bad value for " + w[3] + " (" + f->type_name + ")");
     return State::Running;
@@ -196,18 +507,23 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
   if (cmd == "set") {
     const StaticField* f = Registry::instance().findStatic(w[1]);
     if (!f) return fail(c, "no shared field named '" + w[1] + "'");
-    auto v = parseValue(restFrom(2));
+    auto v = parseValue(wordsFrom(w, 2));
     if (!v || !f->set(*v)) return fail(c, "bad value for " + w[1] + " (" + f->type_name + ")");
     return State::Running;
   }
   if (cmd == "pref") {
-    if (w[2] == "int") world.prefs().setInt(w[1], std::stoi(w[3]));
-    else if (w[2] == "float") world.prefs().setFloat(w[1], std::stof(w[3]));
-    else return fail(c, "pref: expected int or float");
+    if (w[2] == "int") world.prefs().setInt(w[1], int(num(w[3])));
+    else world.prefs().setFloat(w[1], float(num(w[3])));
     return State::Running;
   }
   if (cmd == "load") {
     world.loadScene(w[1]);
+    return State::Running;
+  }
+  if (cmd == "watch" && w[1] == "position") {
+    Object* o = object(w[2]);
+    if (!o) return fail(c, "no active object named '" + w[2] + "' to watch");
+    if (host.trace) host.trace->watchPosition(*o, w[2]);
     return State::Running;
   }
   if (cmd == "watch") {
@@ -225,25 +541,36 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     world.app().quit();
     return State::Done;
   }
-  // expect ...
+  return runExpect(c, world);
+}
+
+Script::State Script::runExpect(const Command& c, World& world) {
+  const auto& w = c.words;
   const std::string& what = w[1];
+  auto object = [&](const std::string& name) { return findScriptObject(world, name); };
   if (what == "scene") {
     if (world.sceneName() != w[2])
       return fail(c, "expected scene '" + w[2] + "' but the scene is '" + world.sceneName() + "'");
     return State::Running;
   }
   if (what == "object") {
-    if (w.size() < 4) return fail(c, "expect object <Name> exists|absent");
-    const bool found = world.find(w[2]) != nullptr;
+    const bool found = object(w[2]) != nullptr;
     if (w[3] == "exists" && !found) return fail(c, "expected an active object '" + w[2] + "', found none");
     if (w[3] == "absent" && found) return fail(c, "expected no active object '" + w[2] + "', found one");
-    if (w[3] != "exists" && w[3] != "absent") return fail(c, "expect object: exists or absent");
+    return State::Running;
+  }
+  if (what == "active" || what == "inactive") {
+    Object* o = findScriptObject(world, w[2], true);
+    if (!o) return fail(c, "expected an " + what + " object '" + w[2] + "', there is none");
+    if (what == "active" && !o->activeInHierarchy())
+      return fail(c, "expected '" + w[2] + "' active, it is inactive (" + o->path() + ")");
+    // Another active object of that name would be found by name: look for it.
+    if (what == "inactive" && object(w[2]))
+      return fail(c, "expected '" + w[2] + "' inactive, it is active");
     return State::Running;
   }
   if (what == "field" || what == "pref") {
-    if (w.size() < 5 || !validOp(w[3])) return fail(c, "expect " + what + " <name> <op> <value>");
-    auto want = parseValue(restFrom(4));
-    if (!want) return fail(c, "bad value '" + restFrom(4) + "'");
+    auto want = parseValue(wordsFrom(w, 4));
     json have;
     if (what == "field") {
       const StaticField* f = Registry::instance().findStatic(w[2]);
@@ -257,8 +584,7 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     return State::Running;
   }
   if (what == "component") {
-    if (w.size() < 6 || !validOp(w[4])) return fail(c, "expect component <Object> <Type>.<field> <op> <value>");
-    Object* o = world.find(w[2]);
+    Object* o = object(w[2]);
     if (!o) return fail(c, "no active object named '" + w[2] + "'");
     const auto dot = w[3].find('.');
     const std::string type = w[3].substr(0, dot), field = dot == std::string::npos ? "" : w[3].substr(dot + 1);
@@ -266,15 +592,64 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     if (!b) return fail(c, "object '" + w[2] + "' has no " + type);
     const FieldInfo* f = Registry::instance().find(type)->field(field);
     if (!f) return fail(c, type + " has no field '" + field + "'");
-    auto want = parseValue(restFrom(5));
-    if (!want) return fail(c, "bad value '" + restFrom(5) + "'");
+    auto want = parseValue(wordsFrom(w, 5));
     const json have = f->write(*b);
     if (!compare(have, w[4], *want))
       return fail(c, "expected " + w[3] + " " + w[4] + " " + want->dump() + " but it is " + have.dump());
     return State::Running;
   }
   if (what == "log") {
-    if (!Log::contains(restFrom(2))) return fail(c, "no log line contains '" + restFrom(2) + "'");
+    if (!Log::contains(wordsFrom(w, 2))) return fail(c, "no log line contains '" + wordsFrom(w, 2) + "'");
+    return State::Running;
+  }
+  if (what == "position") {
+    Object* o = object(w[2]);
+    if (!o) return fail(c, "no active object named '" + w[2] + "'");
+    const Vec3 want{float(num(w[4])), float(num(w[5])), float(num(w[6]))};
+    const float tolerance = float(num(w[7]));
+    const Vec3 at = o->position();
+    const float off = glm::length(at - want);
+    if (!(off <= tolerance))
+      return fail(c, "expected '" + w[2] + "' within " + w[7] + " m of " + vec(want) + " but it is at " +
+                         vec(at) + ", " + std::to_string(off) + " m away");
+    return State::Running;
+  }
+  if (what == "distance") {
+    Object* a = object(w[2]);
+    Object* b = object(w[3]);
+    if (!a || !b) return fail(c, "no active object named '" + (a ? w[3] : w[2]) + "'");
+    const double d = glm::length(a->position() - b->position());
+    if (!compare(json(d), w[4], json(num(w[5]))))
+      return fail(c, "expected the distance from '" + w[2] + "' to '" + w[3] + "' " + w[4] + " " + w[5] +
+                         " m but it is " + std::to_string(d) + " m");
+    return State::Running;
+  }
+  if (what == "timescale") {
+    const double scale = world.time().timeScale;
+    if (!compare(json(scale), w[2], json(num(w[3]))))
+      return fail(c, "expected the time scale " + w[2] + " " + w[3] + " but it is " + json(scale).dump());
+    return State::Running;
+  }
+  if (what == "count") {
+    const std::string& thing = w[2];
+    size_t n = 0;
+    if (thing.rfind("tag:", 0) == 0) {
+      n = world.findObjectsWithTag(thing.substr(4)).size();
+    } else if (thing.rfind("name:", 0) == 0) {
+      n = world.findAll(thing.substr(5)).size();
+    } else {
+      forEachObject(world, [&](Object* o) {
+        if (!o->activeInHierarchy()) return;
+        for (const auto& b : o->components())
+          if (b->isActiveAndEnabled() && b->typeName() == thing) {
+            ++n;
+            return;
+          }
+      });
+    }
+    if (!compare(json(n), w[3], json(num(w[4]))))
+      return fail(c, "expected the count of " + thing + " " + w[3] + " " + w[4] + " but it is " +
+                         std::to_string(n));
     return State::Running;
   }
   return fail(c, "unknown expectation '" + what + "'");

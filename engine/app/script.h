@@ -1,37 +1,89 @@
 #pragma once
 // Automation scripts (--script FILE): drive a run like a player and check
-// expectations. One command per line; '#' starts a comment.
+// expectations. One command per line; '#' starts a comment. Commands run
+// before a frame, in order, until one waits; then the frame runs.
 //
-//   wait <seconds>                      let that much (unscaled) time pass
+// <Object> is a name ("Button_Play") or a path of names from an object down
+// ("Hud/Button_Pause", "Vehicles/Car_1/Body"); only active objects are
+// found, except by `expect inactive`. Numbers are plain decimals. Positions
+// are world metres; canvas points are units of the interface's reference
+// layout (1344 x 756 in the game's canvases), origin bottom-left, y up, as
+// scene data writes them; they are mapped through the lowest root canvas.
+//
+// Time
+//   wait <seconds>                      let that much unscaled time pass
 //   frames <n>                          let n frames pass
+// Interface elements by name (no hit test: the element is pressed directly)
 //   press <Object>                      press and release an interface element
 //   hold <Object> / release <Object>    press and keep it down / let it go
+// Fingers (real pointer events through the interface's event system, which
+// hits whatever is on top: a covered button or an ad takes the touch)
+//   tap <x> <y>                         a finger down at a canvas point and up the
+//                                       next frame; the script waits for the lift
+//   drag <x1> <y1> <x2> <y2> <seconds>  down at the first point, moved every frame
+//                                       to the second over that much unscaled time,
+//                                       held still there one frame, then lifted;
+//                                       the script waits for the lift
+// Keys, sticks, tilt
 //   key <Name> down|up|press            a keyboard key (press = down, then up next frame)
+//   hold-key <Name> <seconds>           key down now, up after that much unscaled
+//                                       time; the script goes on meanwhile (hold
+//                                       the accelerator while steering)
+//   axis <axis> <value> [<seconds>]     a gamepad axis: leftx lefty rightx righty
+//                                       (-1..1, y up) lefttrigger righttrigger (0..1);
+//                                       kept until set again, or back to 0 after
+//                                       <seconds>; the script goes on meanwhile
 //   tilt <x> <y> <z>                    device acceleration in g
+// Application
+//   background / foreground             the app leaves / comes back, as a phone
+//                                       reports it: World::applicationPause(true /
+//                                       false), held input released on leaving
+//   load <Scene>                        synchronous scene load
+//   quit
+// State
 //   set <Class.field> <json>            write a shared-state field
 //   set component <Object> <Type>.<field> <json>   write a behaviour's field
 //   pref <key> int|float <value>        write a saved preference
-//   load <Scene>                        synchronous scene load
+//   teleport <Object> <x> <y> <z>       put the object at that world position (a
+//                                       rigid body on it goes along, as a warp)
+// Trace (with --trace)
 //   watch <Class.field>                 trace the field whenever it changes
+//   watch position <Object>             trace the object's world position whenever
+//                                       it moves (more than a millimetre)
 //   screenshot <file.png>
+// Expectations (op is one of == != < <= > >=)
 //   expect scene <Name>
-//   expect object <Name> exists|absent
-//   expect field <Class.field> <op> <json>          op: == != < <= > >=
+//   expect object <Object> exists|absent
+//   expect active <Object>              an active object there
+//   expect inactive <Object>            an object there, inactive in the hierarchy
+//   expect field <Class.field> <op> <json>
 //   expect component <Object> <Type>.<field> <op> <json>
 //   expect pref <key> <op> <number>
 //   expect log <text>                   a log line containing the text
-//   quit
-// A failed expectation stops the run with "script <file>:<line>: ..." and a
-// non-zero exit.
+//   expect position <Object> near <x> <y> <z> <tolerance>   world metres
+//   expect distance <A> <B> <op> <metres>                   between world positions
+//   expect timescale <op> <value>
+//   expect count <what> <op> <n>        active objects: <what> is a registered
+//                                       behaviour type ("AudioSource"; objects with
+//                                       an enabled one), tag:<Tag> or name:<Name>
+//
+// A line that cannot run (unknown command, missing or bad argument, unknown
+// key, axis or operator) is refused before the run starts with
+// "script <file>:<line>: ..." and exit code 2. A failed expectation, or an
+// object or field that is not there when the line runs, stops the run with
+// the same prefix and exit code 1.
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
+
 namespace engine {
 
 class World;
+class Object;
 class TraceWriter;
 
 struct ScriptHost {
@@ -56,10 +108,31 @@ class Script {
   struct Command {
     int line = 0;
     std::vector<std::string> words;
-    std::string rest;  // text after the first two words (json values)
   };
+  // A finger the script put down (tap, drag), in canvas points.
+  struct Finger {
+    int id = 0;
+    int line = 0;
+    Vec2 from{0.0f}, to{0.0f};
+    double start = 0.0;     // s, unscaled
+    double seconds = 0.0;   // 0 for a tap
+    bool arrived = false;   // at `to`
+    bool lifted = false;    // up went in this frame; gone next frame
+    std::string what;       // "tap" / "drag"
+  };
+  // Something let go of at a time: a held key or a gamepad axis.
+  struct Timed {
+    double at = 0.0;  // s, unscaled
+    std::string key;  // a key name, or empty for an axis
+    int axis = -1;
+  };
+
   State fail(const Command& c, const std::string& what);
   State run(const Command& c, World& world, const ScriptHost& host);
+  State runExpect(const Command& c, World& world);
+  // Moves the fingers on; false when one could not be placed (no interface).
+  bool advanceFingers(World& world, const ScriptHost& host);
+  void releaseTimed(World& world);
 
   std::string name_;
   std::vector<Command> commands_;
@@ -67,7 +140,15 @@ class Script {
   double wait_until_ = -1.0;
   int64_t wait_frames_ = 0;
   std::vector<std::string> keys_to_release_;
+  std::vector<Finger> fingers_;
+  std::vector<Timed> timed_;
+  int next_finger_ = 0;
   std::string failure_;
 };
+
+// The object a script names: a bare name (an active object of that name) or
+// a path "A/B/C" (an object A, active or not when `include_inactive`, then
+// its children by name). Null when there is none.
+Object* findScriptObject(World& world, const std::string& name_or_path, bool include_inactive = false);
 
 }  // namespace engine

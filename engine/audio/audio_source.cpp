@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
+#include "engine/core/trace.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -82,8 +85,14 @@ void AudioSource::playOneShot(const AudioClipRef& one_shot, float volume_scale) 
 
 void AudioSource::stop() {
   start_time_ = 0.0f;
+  const bool was_playing = isPlaying();
   if (system_) system_->stopVoicesOf(*this);
   voice_ = 0;
+  // Starts are traced where voices start (AudioSystem::startVoice).
+  if (was_playing && gameObject())
+    if (TraceSink* trace = world().trace())
+      trace->event("audio_stop", {{"clip", clip.name()},
+                                  {"object", object().path()}});
 }
 
 void AudioSource::pause() {

@@ -7,7 +7,9 @@
 //
 // What played is kept for tests, scripts and the trace: history() lists the
 // last plays (clip, object, time, volume, pitch), voices() what sounds now.
-// With a trace sink set on the world every play is also an "audio" event.
+// With a trace sink set on the world every play is also an "audio" event, and
+// AudioSource::stop() on a source that was sounding an "audio_stop" event
+// (deactivation and destruction stop through it too).
 #include <deque>
 #include <memory>
 #include <string>

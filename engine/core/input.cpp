@@ -1,6 +1,7 @@
 #include "engine/core/input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace engine {
@@ -14,17 +15,33 @@ constexpr std::string_view kKeyNames[] = {
     "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
 static_assert(std::size(kKeyNames) == size_t(Key::Count));
 
+constexpr std::string_view kAxisNames[] = {"leftx",  "lefty",       "rightx",
+                                           "righty", "lefttrigger", "righttrigger"};
+static_assert(std::size(kAxisNames) == size_t(GamepadAxis::Count));
+
+bool sameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
 
 std::optional<Key> keyFromName(std::string_view name) {
-  for (size_t i = 1; i < std::size(kKeyNames); ++i) {
-    const auto& k = kKeyNames[i];
-    if (k.size() == name.size() &&
-        std::equal(k.begin(), k.end(), name.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-      return Key(i);
-  }
+  for (size_t i = 1; i < std::size(kKeyNames); ++i)
+    if (sameWord(kKeyNames[i], name)) return Key(i);
   return std::nullopt;
+}
+
+std::optional<GamepadAxis> gamepadAxisFromName(std::string_view name) {
+  for (size_t i = 0; i < std::size(kAxisNames); ++i)
+    if (sameWord(kAxisNames[i], name)) return GamepadAxis(i);
+  return std::nullopt;
+}
+
+std::string_view gamepadAxisName(GamepadAxis axis) {
+  const size_t i = size_t(axis);
+  return i < std::size(kAxisNames) ? kAxisNames[i] : "none";
 }
 
 std::string_view keyName(Key key) {

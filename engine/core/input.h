@@ -37,6 +37,15 @@ struct Pointer {
 
 inline constexpr int kMousePointer = -1;
 
+// Gamepad axes, -1..1 (triggers 0..1). Sticks: x to the right, y up (pushed
+// away from the player is +1), whatever the pad reports.
+enum class GamepadAxis : uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
+inline constexpr int kGamepadAxes = int(GamepadAxis::Count);
+
+// "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger" (any case).
+std::optional<GamepadAxis> gamepadAxisFromName(std::string_view name);
+std::string_view gamepadAxisName(GamepadAxis axis);
+
 class Input {
  public:
   // --- reading ------------------------------------------------------------
@@ -52,8 +61,9 @@ class Input {
   // Device acceleration in g, as a phone reports it held in landscape:
   // x to the right of the screen, y up the screen, z out of the screen.
   Vec3 acceleration() const { return acceleration_; }
-  // Gamepad axes -1..1 (left x, left y, right x, right y, left trigger, right trigger).
-  float gamepadAxis(int axis) const { return axis >= 0 && axis < 6 ? axes_[axis] : 0.0f; }
+  // Gamepad axes by index (GamepadAxis order); see GamepadAxis for ranges.
+  float gamepadAxis(int axis) const { return axis >= 0 && axis < kGamepadAxes ? axes_[axis] : 0.0f; }
+  float gamepadAxis(GamepadAxis axis) const { return gamepadAxis(int(axis)); }
 
   // --- feeding (app, scripts, tests) --------------------------------------
   void beginFrame();  // clears the per-frame edges; call before feeding events
@@ -65,8 +75,9 @@ class Input {
   void pointerUp(int id, Vec2 position);
   void setAcceleration(Vec3 g) { acceleration_ = g; }
   void setGamepadAxis(int axis, float value) {
-    if (axis >= 0 && axis < 6) axes_[axis] = value;
+    if (axis >= 0 && axis < kGamepadAxes) axes_[axis] = value;
   }
+  void setGamepadAxis(GamepadAxis axis, float value) { setGamepadAxis(int(axis), value); }
   void releaseAll();  // focus lost: nothing stays held
 
  private:
@@ -82,7 +93,7 @@ class Input {
   std::array<bool, 3> mouse_down_{};
   float wheel_ = 0.0f;
   Vec3 acceleration_{0.0f, 0.0f, -1.0f};
-  std::array<float, 6> axes_{};
+  std::array<float, kGamepadAxes> axes_{};
 };
 
 }  // namespace engine

@@ -1,7 +1,14 @@
 #pragma once
 // Development log: information, warning and error lines. Every line is kept in
-// memory (bounded) so tests and the trace can read it back, and forwarded to the
-// registered sinks (stderr in the app, the trace file when --trace is given).
+// memory (bounded) so tests and the trace can read it back, echoed to stderr
+// (see setEcho) and forwarded to the registered sinks (the trace file when
+// --trace is given).
+//
+// Threads: any thread may write a line. Sinks run on the thread that wrote
+// the line (a worker's line runs them on that worker, never on the game
+// thread), one line at a time under the log's lock, so a sink must be
+// thread-safe against its own owner and must not write to the log itself.
+// removeSink() returns only once no thread is inside that sink.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,7 +43,7 @@ class Log {
   static size_t count(LogLevel level);
   static void clear();
 
-  // Sinks are called under the log's lock, on the writing thread.
+  // Sinks: see the threads note at the top.
   static int addSink(Sink sink);
   static void removeSink(int id);
   // When false, lines are not echoed to stderr (tests keep their output quiet).

@@ -60,7 +60,7 @@ struct AnalyticsService::Writer {
                     fs->syncDirectory(file.parent_path(), &error);
     if (!ok && !warned) {
       warned = true;  // once: a full disk should not flood the log
-      // Log sinks (the trace) belong to the game thread.
+      // Posted to the game thread so the line carries the frame it is seen in.
       world->post([text = "Analytics: cannot write " + file.string() + ": " + error] {
         Log::warning(text);
       });
