@@ -1,5 +1,6 @@
 #include "engine/app/script.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -237,9 +238,35 @@ std::optional<ui::CanvasMapping> canvasMapping(World& world) {
 }
 #endif
 
+// Words split at blanks; a word that starts with a double quote runs to the
+// closing one (blanks and \" inside) and keeps its quotes, so JSON strings
+// stay whole and names with blanks can be written ("Main Camera").
+bool splitWords(const std::string& line, std::vector<std::string>& words) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    if (line[i] == '"') {
+      for (end = i + 1; end < line.size() && line[end] != '"'; ++end)
+        if (line[end] == '\\') ++end;
+      if (end >= line.size()) return false;
+      ++end;
+    }
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+    words.push_back(line.substr(i, end - i));
+    i = end;
+  }
+  return true;
+}
+
 }  // namespace
 
-Object* findScriptObject(World& world, const std::string& name_or_path, bool include_inactive) {
+Object* findScriptObject(World& world, const std::string& written, bool include_inactive) {
+  const bool quoted = written.size() >= 2 && written.front() == '"' && written.back() == '"';
+  const std::string name_or_path = quoted ? written.substr(1, written.size() - 2) : written;
   // "A//B", "/A" and "A/" name nothing (not the object a shorter path would).
   if (name_or_path.empty() || name_or_path.front() == '/' || name_or_path.back() == '/' ||
       name_or_path.find("//") != std::string::npos)
@@ -284,10 +311,12 @@ std::optional<Script> Script::parse(const std::string& text, const std::string& 
   while (std::getline(lines, line)) {
     ++number;
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
     Command c;
     c.line = number;
-    for (std::string w; words >> w;) c.words.push_back(w);
+    if (!splitWords(line, c.words)) {
+      error = "script " + name + ":" + std::to_string(number) + ": a quote is not closed";
+      return std::nullopt;
+    }
     if (c.words.empty()) continue;
     if (const std::string bad = checkLine(c.words); !bad.empty()) {
       error = "script " + name + ":" + std::to_string(number) + ": " + bad;

@@ -1,10 +1,12 @@
 #pragma once
 // Automation scripts (--script FILE): drive a run like a player and check
-// expectations. One command per line; '#' starts a comment. Commands run
+// expectations. One command per line; '#' starts a comment; words are
+// separated by blanks, and a double-quoted word may hold blanks. Commands run
 // before a frame, in order, until one waits; then the frame runs.
 //
 // <Object> is a name ("Button_Play") or a path of names from an object down
-// ("Hud/Button_Pause", "Vehicles/Car_1/Body"); only active objects are
+// ("Hud/Button_Pause", "Vehicles/Car_1/Body"); a name with blanks is written
+// in double quotes ("Camera_Rig/Main Camera"). Only active objects are
 // found, except by `expect inactive`. Numbers are plain decimals. Positions
 // are world metres; canvas points are units of the interface's reference
 // layout (1344 x 756 in the game's canvases), origin bottom-left, y up, as
@@ -148,7 +150,8 @@ class Script {
 
 // The object a script names: a bare name (an active object of that name) or
 // a path "A/B/C" (an object A, active or not when `include_inactive`, then
-// its children by name). Null when there is none.
+// its children by name), either in double quotes or not. Null when there is
+// none.
 Object* findScriptObject(World& world, const std::string& name_or_path, bool include_inactive = false);
 
 }  // namespace engine

@@ -117,7 +117,8 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
                         Case{"expect distance Car Tree <> 3", "'<>' is not one of"},
                         Case{"expect field A.b == {", "bad value '{'"},
                         Case{"expect sky blue", "unknown expectation 'sky'"},
-                        Case{"watch position", "usage: watch position <Object>"}}) {
+                        Case{"watch position", "usage: watch position <Object>"},
+                        Case{"expect active \"Main Camera", "a quote is not closed"}}) {
     std::string error;
     EXPECT_FALSE(parse(std::string("wait 1\n") + c.line + "\n", &error)) << c.line;
     EXPECT_EQ(error.rfind("script t.script:2: ", 0), 0u) << c.line << " -> " << error;
@@ -160,6 +161,7 @@ TEST_F(ScriptTest, ObjectsAreFoundByNameOrByPathAndInactiveOnesOnlyWhenAskedFor)
   Object* other_b = world.createObject("B");  // a root of the same name
   Object* d = world.createObject("D", a);
   d->setActive(false);
+  Object* camera = world.createObject("Main Camera", b);
   struct Case {
     const char* name;
     bool include_inactive;
@@ -168,13 +170,15 @@ TEST_F(ScriptTest, ObjectsAreFoundByNameOrByPathAndInactiveOnesOnlyWhenAskedFor)
   for (const Case& k : {Case{"A/B/C", false, c}, Case{"A/B", false, b}, Case{"B/C", false, c},
                         Case{"C", false, c}, Case{"A/D", false, nullptr}, Case{"A/D", true, d},
                         Case{"D", true, d}, Case{"A/C", false, nullptr}, Case{"X/B", false, nullptr},
-                        Case{"A/B/C/", false, nullptr}, Case{"A//B", false, nullptr}, Case{"/A", false, nullptr}})
+                        Case{"A/B/C/", false, nullptr}, Case{"A//B", false, nullptr}, Case{"/A", false, nullptr},
+                        Case{"\"A/B/Main Camera\"", false, camera}, Case{"\"Main Camera\"", false, camera}})
     EXPECT_EQ(engine::findScriptObject(world, k.name, k.include_inactive), k.found)
         << k.name << (k.include_inactive ? " (inactive too)" : "");
   EXPECT_NE(other_b, nullptr);
 
   EXPECT_EQ(run("expect active A/B/C\nexpect inactive A/D\nexpect object A/B exists\n"
-                "teleport A/B/C 5 0 -2\nexpect position A/B/C near 5 0 -2 0.0001\n"),
+                "teleport A/B/C 5 0 -2\nexpect position A/B/C near 5 0 -2 0.0001\n"
+                "teleport \"A/B/Main Camera\"   1 1 1\nexpect distance A/B/C \"Main Camera\" > 5\n"),
             Script::State::Done)
       << failure;
   EXPECT_EQ(run("wait 0\nexpect active A/D\n"), Script::State::Failed);
