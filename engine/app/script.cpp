@@ -144,13 +144,18 @@ std::string checkLine(const std::vector<std::string>& w) {
   if (cmd == "hold-key") {
     if (auto e = first(need(3, "hold-key <Name> <seconds>"), numbers(2, 3)); !e.empty()) return e;
     if (!keyFromName(w[1])) return "unknown key '" + w[1] + "'";
+    if (num(w[2]) < 0.0) return "a key is held for zero seconds or more";
     return {};
   }
   if (cmd == "axis") {
     if (auto e = first(need(3, "axis <axis> <value> [<seconds>]"), numbers(2, 4)); !e.empty()) return e;
     if (!gamepadAxisFromName(w[1]))
       return "unknown axis '" + w[1] + "' (leftx lefty rightx righty lefttrigger righttrigger)";
+    const auto axis = *gamepadAxisFromName(w[1]);
+    const bool trigger = axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
+    if (trigger && (num(w[2]) < 0.0 || num(w[2]) > 1.0)) return "a trigger value is between 0 and 1";
     if (std::abs(num(w[2])) > 1.0) return "an axis value is between -1 and 1";
+    if (n > 3 && num(w[3]) < 0.0) return "an axis is held for zero seconds or more";
     return {};
   }
   if (cmd == "tilt") return first(need(4, "tilt <x> <y> <z>"), numbers(1, 4));
@@ -463,8 +468,7 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     return fail(c, "fingers need the interface system (this build has none)");
 #endif
     fingers_.push_back(f);
-    const Finger& placed = f;
-    trace({{"x", placed.from.x}, {"y", placed.from.y}});
+    trace({{"x", f.from.x}, {"y", f.from.y}});
     return State::Running;
   }
   if (cmd == "key") {

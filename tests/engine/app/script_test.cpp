@@ -106,6 +106,8 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
                         Case{"hold-key W", "usage: hold-key"},
                         Case{"axis leftz 1", "unknown axis 'leftz'"},
                         Case{"axis leftx 2", "between -1 and 1"},
+                        Case{"axis righttrigger -0.5", "between 0 and 1"},
+                        Case{"hold-key W -1", "zero seconds or more"},
                         Case{"axis leftx 0.5 later", "'later' is not a number"},
                         Case{"key W sideways", "expected down, up or press"},
                         Case{"teleport Car 1 2", "usage: teleport"},
