@@ -118,6 +118,8 @@ class Behaviour : public Handled {
   friend class World;
   friend class Object;
   friend class Registry;
+  friend class ObjectStore;
+  friend struct TypeBucket;
   friend struct Object::Access;
   Object* object_ = nullptr;
   const struct ComponentType* type_ = nullptr;
@@ -129,6 +131,9 @@ class Behaviour : public Handled {
   bool in_phase_lists_ = false;
   bool destroy_pending_ = false;
   uint32_t phase_slot_[3] = {0, 0, 0};
+  // Its entry in the world's type index (see engine/core/object_store.h).
+  struct TypeBucket* type_bucket_ = nullptr;
+  uint32_t type_slot_ = 0;
 };
 
 namespace detail {

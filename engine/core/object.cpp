@@ -15,16 +15,22 @@ Object::~Object() = default;
 
 void Object::setName(std::string name) {
   if (name == name_) return;
-  world_->unindexName(this);
+  world_->store_.unindexName(this);
   name_ = std::move(name);
-  world_->indexName(this);
+  world_->store_.indexName(this);
 }
 
 void Object::setTag(std::string tag) {
   if (tag == tag_) return;
-  world_->unindexTag(this);
+  world_->store_.unindexTag(this);
   tag_ = std::move(tag);
-  world_->indexTag(this);
+  world_->store_.indexTag(this);
+}
+
+bool Object::hiddenFromListings() const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (o->hidden_from_listings_) return true;
+  return false;
 }
 
 void Object::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
@@ -137,14 +143,13 @@ bool Object::setParent(Object* parent, bool keep_world) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   } else {
-    auto& roots = world_->roots_;
-    roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
+    world_->store_.removeRoot(this);
   }
   parent_ = parent;
   if (parent_)
     parent_->children_.push_back(this);
   else
-    world_->roots_.push_back(this);
+    world_->store_.addRoot(this);
 
   if (keep_world) {
     if (parent_) {
@@ -218,7 +223,7 @@ Behaviour* Object::attach(std::unique_ptr<Behaviour> b, std::type_index type, ui
   raw->phases_ = phases;
   if (!raw->type_) raw->type_ = Registry::instance().find(type);
   components_.push_back(std::move(b));
-  world_->indexType(raw, type);
+  world_->store_.indexType(raw, type);
   // Objects being built by a load or copy get their callbacks when the build
   // is complete; live objects get them now.
   if (created_ && active_in_hierarchy_) {

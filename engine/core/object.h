@@ -41,6 +41,16 @@ class Object : public Handled {
   void setActive(bool active);
   bool destroyed() const { return destroy_pending_; }
 
+  // --- listing ------------------------------------------------------------
+  // Hidden from listings and never saved: editor-like helpers, debug views,
+  // pooled spares. A hidden object lives, runs and is found by name like any
+  // other, but World::roots() leaves it out, nothing that writes scene data
+  // writes it (or anything below it), and the trace does not list its spawn
+  // or removal. Set on the root of what should stay out of sight; an object
+  // under a hidden one counts as hidden too.
+  void setHiddenFromListings(bool hidden) { hidden_from_listings_ = hidden; }
+  bool hiddenFromListings() const;
+
   // --- transform ----------------------------------------------------------
   Vec3 localPosition() const { return local_position_; }
   Quat localRotation() const { return local_rotation_; }
@@ -127,6 +137,7 @@ class Object : public Handled {
  private:
   friend class World;
   friend class Behaviour;
+  friend class ObjectStore;
   friend struct Access;
   Object(World& world, std::string name);
 
@@ -145,6 +156,7 @@ class Object : public Handled {
   bool created_ = false;              // "when created" callbacks have run
   bool destroy_pending_ = false;
   bool persistent_ = false;           // survives scene loads
+  bool hidden_from_listings_ = false;
   uint32_t scene_id_ = 0;
 
   Vec3 local_position_{0.0f};
@@ -153,6 +165,11 @@ class Object : public Handled {
   mutable Mat4 world_matrix_{1.0f};
   mutable bool world_dirty_ = true;
   uint64_t transform_version_ = 0;
+
+  // Positions in the world's indices (see engine/core/object_store.h).
+  uint32_t root_slot_ = 0;
+  uint32_t name_slot_ = 0;
+  uint32_t tag_slot_ = 0;
 
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

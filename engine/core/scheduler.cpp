@@ -69,6 +69,8 @@ SequenceId SequenceScheduler::start(Behaviour& owner, Sequence seq, std::string_
   task->root.promise().task = task.get();
   task->resume_point = task->root;
   SequenceTask& ref = *task;
+  ++listed_by_owner_[ref.owner_raw];
+  ++listed_by_owner_[ref.owner_object];
   tasks_.push_back(std::move(task));
   resume(ref);  // runs at once up to its first wait
   return ref.id;
@@ -112,11 +114,13 @@ void SequenceScheduler::stop(SequenceId id) {
 }
 
 void SequenceScheduler::stopOwnedBy(const Behaviour* owner) {
+  if (!mayOwn(owner)) return;
   for (auto& t : tasks_)
     if (t->owner_raw == owner && !t->done) cancel(*t);
 }
 
 void SequenceScheduler::stopOwnedByObject(const Object* object) {
+  if (!mayOwn(object)) return;
   for (auto& t : tasks_)
     if (t->owner_object == object && !t->done) cancel(*t);
 }
@@ -128,6 +132,7 @@ void SequenceScheduler::stopAll() {
 
 int SequenceScheduler::countOwnedBy(const Behaviour* owner) const {
   int n = 0;
+  if (!mayOwn(owner)) return 0;
   for (const auto& t : tasks_) n += t->owner_raw == owner && !t->done;
   return n;
 }
@@ -174,29 +179,42 @@ void SequenceScheduler::runEndOfFrame() {
 
 void SequenceScheduler::compact() {
   if (walking_ > 0) return;
+  auto unlist = [this](const void* owner) {
+    auto it = listed_by_owner_.find(owner);
+    if (it != listed_by_owner_.end() && --it->second == 0) listed_by_owner_.erase(it);
+  };
   tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
-                              [](const auto& t) { return t->done && !t->running; }),
+                              [&](const auto& t) {
+                                if (!t->done || t->running) return false;
+                                unlist(t->owner_raw);
+                                unlist(t->owner_object);
+                                return true;
+                              }),
                tasks_.end());
 }
 
 // --- delayed calls -----------------------------------------------------------------
 
 void DelayedCalls::add(Behaviour& target, std::string method, float delay, float repeat_rate) {
+  ++listed_by_target_[&target];
   calls_.push_back(Call{Handle<Behaviour>(&target), &target, std::move(method), {},
                         world_.time().time + std::max(0.0f, delay), repeat_rate});
 }
 
 void DelayedCalls::add(Behaviour& target, std::function<void()> fn, float delay) {
+  ++listed_by_target_[&target];
   calls_.push_back(Call{Handle<Behaviour>(&target), &target, {}, std::move(fn),
                         world_.time().time + std::max(0.0f, delay), -1.0f});
 }
 
 void DelayedCalls::cancel(const Behaviour* target, std::string_view method) {
+  if (!listed_by_target_.count(target)) return;
   for (auto& c : calls_)
     if (c.target_raw == target && (method.empty() || c.method == method)) c.cancelled = true;
 }
 
 bool DelayedCalls::pending(const Behaviour* target, std::string_view method) const {
+  if (!listed_by_target_.count(target)) return false;
   for (const auto& c : calls_)
     if (!c.cancelled && c.target_raw == target && c.method == method && c.target.get())
       return true;
@@ -228,7 +246,14 @@ void DelayedCalls::runDue() {
                    b->object().path() + "'");
     }
   }
-  calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [](const Call& c) { return c.cancelled; }),
+  calls_.erase(std::remove_if(calls_.begin(), calls_.end(),
+                              [this](const Call& c) {
+                                if (!c.cancelled) return false;
+                                auto it = listed_by_target_.find(c.target_raw);
+                                if (it != listed_by_target_.end() && --it->second == 0)
+                                  listed_by_target_.erase(it);
+                                return true;
+                              }),
                calls_.end());
 }
 

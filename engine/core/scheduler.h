@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -60,8 +61,13 @@ class SequenceScheduler {
   void resume(SequenceTask& task);
   void cancel(SequenceTask& task);
   void compact();
+  bool mayOwn(const void* owner) const { return listed_by_owner_.count(owner) > 0; }
   World& world_;
   std::vector<std::unique_ptr<SequenceTask>> tasks_;
+  // How many entries of tasks_ (finished ones too) name each owner behaviour
+  // and owner object: stopping the sequences of something that has none
+  // costs O(1), so destroying a city does not walk every sequence per object.
+  std::unordered_map<const void*, uint32_t> listed_by_owner_;
   SequenceId next_id_ = 1;
   int walking_ = 0;
 };
@@ -88,6 +94,8 @@ class DelayedCalls {
   };
   World& world_;
   std::vector<Call> calls_;
+  // How many entries of calls_ name each target (see SequenceScheduler).
+  std::unordered_map<const Behaviour*, uint32_t> listed_by_target_;
 };
 
 }  // namespace engine

@@ -75,11 +75,9 @@ void World::shutdown() {
   pending_loads_.clear();
   if (prefs_) prefs_->flush();
   // Destroy every root with its callbacks, persistent ones too.
-  auto roots = roots_;
-  for (Object* r : roots)
-    if (objects_.count(r)) destroyNow(r);
-  objects_.clear();  // detached leftovers of a failed build, if any
-  roots_.clear();
+  for (Object* r : store_.allRoots())
+    if (store_.contains(r)) destroyNow(r);
+  store_.clear();  // detached leftovers of a failed build, if any
   sequences_->stopAll();
   systems_by_type_.clear();
   systems_.clear();
@@ -91,9 +89,7 @@ Object* World::newObject(std::string name) {
   auto obj = std::unique_ptr<Object>(new Object(*this, std::move(name)));
   Object* raw = obj.get();
   raw->scene_id_ = scene_id_;
-  objects_.emplace(raw, std::move(obj));
-  indexName(raw);
-  indexTag(raw);
+  store_.add(std::move(obj));
   return raw;
 }
 
@@ -102,7 +98,7 @@ void World::linkObject(Object* o, Object* parent) {
   if (parent)
     parent->children_.push_back(o);
   else
-    roots_.push_back(o);
+    store_.addRoot(o);
 }
 
 Object* World::createObject(std::string name, Object* parent) {
@@ -159,9 +155,10 @@ void World::queueStart(Behaviour* b) {
 void World::runPendingStarts() {
   // Starts may create objects whose behaviours start in the same pass.
   for (int round = 0; round < 64 && !pending_starts_.empty(); ++round) {
-    std::vector<Behaviour*> batch;
+    std::vector<Handle<Behaviour>> batch;
     batch.swap(pending_starts_);
-    for (Behaviour* b : batch) {
+    for (const Handle<Behaviour>& h : batch) {
+      Behaviour* b = h.get();
       if (!b) continue;  // destroyed meanwhile
       b->start_queued_ = false;
       if (b->started_ || !b->isActiveAndEnabled()) continue;
@@ -296,7 +293,7 @@ Object* World::instantiateWithPose(const TemplateRef& tmpl, Object* parent,
     root->markTransformDirty();
   // Callbacks run once the copy is complete, children included.
   runCreation(built);
-  if (trace_) trace_->event("spawn", {{"name", root->name()}, {"template", tmpl.name()}});
+  if (trace_ && !root->hiddenFromListings()) trace_->event("spawn", {{"name", root->name()}, {"template", tmpl.name()}});
   return root;
 }
 
@@ -358,9 +355,7 @@ void World::retireBehaviour(Behaviour* b) {
   sequences_->stopOwnedBy(b);
   delayed_->cancel(b, {});
   removeFromPhases(b);
-  unindexType(b);
-  for (auto& p : pending_starts_)
-    if (p == b) p = nullptr;
+  store_.unindexType(b);
 }
 
 void World::destroyBehaviourNow(Behaviour* b) {
@@ -375,7 +370,7 @@ void World::destroyBehaviourNow(Behaviour* b) {
 }
 
 void World::destroyNow(Object* root) {
-  if (objects_.find(root) == objects_.end()) return;
+  if (!store_.contains(root)) return;
   // Collect the tree first: callbacks may change the hierarchy.
   std::vector<Object*> tree;
   std::vector<Object*> stack{root};
@@ -386,7 +381,7 @@ void World::destroyNow(Object* root) {
     o->destroy_pending_ = true;
     for (Object* c : o->children_) stack.push_back(c);
   }
-  if (trace_ && root->created_) trace_->event("remove", {{"name", root->name()}});
+  if (trace_ && root->created_ && !root->hiddenFromListings()) trace_->event("remove", {{"name", root->name()}});
   // Disable (active ones) then destroy every behaviour.
   for (Object* o : tree) {
     sequences_->stopOwnedByObject(o);
@@ -406,27 +401,17 @@ void World::destroyNow(Object* root) {
   if (root->parent_) {
     auto& sib = root->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), root), sib.end());
-  } else {
-    roots_.erase(std::remove(roots_.begin(), roots_.end(), root), roots_.end());
   }
-  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
-    Object* o = *it;
-    unindexName(o);
-    unindexTag(o);
-    objects_.erase(o);
-  }
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) store_.erase(*it);
 }
 
 void World::Internal::deleteDetached(World& w, Object* o) {
-  for (auto& c : o->components_) w.unindexType(c.get());
   if (o->parent_) {
     auto& sib = o->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
   }
   for (Object* c : o->children_) c->parent_ = nullptr;
-  w.unindexName(o);
-  w.unindexTag(o);
-  w.objects_.erase(o);
+  w.store_.erase(o);
 }
 
 bool World::Internal::validatedTemplate(World& w, const TemplateData* t) {
@@ -444,72 +429,19 @@ void World::Internal::forgetValidated(World& w, const TemplateData* t) {
 
 // --- finding ---------------------------------------------------------------------
 
-void World::indexName(Object* o) { by_name_[o->name_].push_back(o); }
+Object* World::find(std::string_view name) const { return store_.find(name); }
 
-void World::unindexName(Object* o) {
-  auto it = by_name_.find(o->name_);
-  if (it == by_name_.end()) return;
-  auto& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), o), v.end());
-  if (v.empty()) by_name_.erase(it);
-}
+Object* World::findPath(std::string_view path) const { return store_.findPath(path); }
 
-void World::indexTag(Object* o) { by_tag_[o->tag_].push_back(o); }
+std::vector<Object*> World::findAll(std::string_view name) const { return store_.findAll(name); }
 
-void World::unindexTag(Object* o) {
-  auto it = by_tag_.find(o->tag_);
-  if (it == by_tag_.end()) return;
-  auto& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), o), v.end());
-  if (v.empty()) by_tag_.erase(it);
-}
-
-void World::indexType(Behaviour* b, std::type_index t) { by_type_[t].push_back(b); }
-
-void World::unindexType(Behaviour* b) {
-  auto it = by_type_.find(std::type_index(typeid(*b)));
-  if (it == by_type_.end()) return;
-  auto& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), b), v.end());
-}
-
-namespace {
-
-// Name and tag indices hold every object; finding sees the active ones.
-template <class Index>
-Object* firstActive(const Index& index, std::string_view key) {
-  auto it = index.find(key);
-  if (it == index.end()) return nullptr;
-  for (Object* o : it->second)
-    if (o->activeInHierarchy()) return o;
-  return nullptr;
-}
-
-template <class Index>
-std::vector<Object*> allActive(const Index& index, std::string_view key) {
-  std::vector<Object*> out;
-  auto it = index.find(key);
-  if (it == index.end()) return out;
-  for (Object* o : it->second)
-    if (o->activeInHierarchy()) out.push_back(o);
-  return out;
-}
-
-}  // namespace
-
-Object* World::find(std::string_view name) const { return firstActive(by_name_, name); }
-
-std::vector<Object*> World::findAll(std::string_view name) const {
-  return allActive(by_name_, name);
-}
-
-Object* World::findWithTag(std::string_view tag) const { return firstActive(by_tag_, tag); }
+Object* World::findWithTag(std::string_view tag) const { return store_.findWithTag(tag); }
 
 std::vector<Object*> World::findObjectsWithTag(std::string_view tag) const {
-  return allActive(by_tag_, tag);
+  return store_.findObjectsWithTag(tag);
 }
 
-std::vector<Object*> World::roots() const { return roots_; }
+std::vector<Object*> World::roots() const { return store_.listedRoots(); }
 
 // --- scenes ----------------------------------------------------------------------
 
@@ -595,9 +527,8 @@ bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneDat
   auto built = builder.release();
   for (auto& s : systems_) s->sceneUnloading(*this);
   // The old scene goes, except what survives scene loads.
-  auto old_roots = roots_;
-  for (Object* r : old_roots)
-    if (!r->persistent_ && objects_.count(r)) destroyNow(r);
+  for (Object* r : store_.allRoots())
+    if (store_.contains(r) && !r->persistent_) destroyNow(r);
   // Scene-local templates validated for the old scene may be freed now.
   for (auto it = validated_templates_.begin(); it != validated_templates_.end();)
     it = it->second.use_count() == 1 ? validated_templates_.erase(it) : std::next(it);
@@ -697,7 +628,8 @@ void World::applicationPause(bool paused) {
   if (paused) input_.releaseAll();
   // Walk the hierarchy (not the object table) so the order is repeatable.
   std::vector<Handle<Behaviour>> targets;
-  std::vector<Object*> stack(roots_.rbegin(), roots_.rend());
+  const std::vector<Object*> roots = store_.allRoots();
+  std::vector<Object*> stack(roots.rbegin(), roots.rend());
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();

@@ -19,6 +19,7 @@
 #include "engine/core/input.h"
 #include "engine/core/message.h"
 #include "engine/core/object.h"
+#include "engine/core/object_store.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_library.h"
 #include "engine/core/system.h"
@@ -70,16 +71,22 @@ class World {
 
   // Finding sees active objects only. By name it is O(1) through an index.
   Object* find(std::string_view name) const;
+  // An object by path "Parent/Child/Leaf" (Parent may sit anywhere; a leading
+  // '/' ties it to the roots) or by bare name; active objects only, like find.
+  Object* findPath(std::string_view path) const;
   std::vector<Object*> findAll(std::string_view name) const;
   Object* findWithTag(std::string_view tag) const;
   std::vector<Object*> findObjectsWithTag(std::string_view tag) const;
+  // Behaviours of type T or of a type derived from it (as getComponent<T>
+  // finds them) on active objects, enabled ones only.
   template <class T>
   T* findObjectOfType() const;
   template <class T>
   std::vector<T*> findObjectsOfType() const;
-  // Every root object (persistent ones included), active or not.
+  // Every root object (persistent ones included), active or not, except those
+  // hidden from listings. In the order they became roots.
   std::vector<Object*> roots() const;
-  size_t objectCount() const { return objects_.size(); }
+  size_t objectCount() const { return store_.size(); }
 
   // --- scenes -----------------------------------------------------------------
   // Synchronous: the scene is replaced after this frame, before the next one.
@@ -173,20 +180,7 @@ class World {
   void retireBehaviour(Behaviour* b);
   void applySceneLoads();
   bool replaceScene(const std::string& name, std::shared_ptr<const struct SceneData> data);
-  void indexName(Object* o);
-  void unindexName(Object* o);
-  void indexTag(Object* o);
-  void unindexTag(Object* o);
-  void indexType(Behaviour* b, std::type_index t);
-  void unindexType(Behaviour* b);
   void runPosted();
-
-  struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using NameIndex =
-      std::unordered_map<std::string, std::vector<Object*>, StringHash, std::equal_to<>>;
 
   WorldOptions options_;
   Time time_;
@@ -199,14 +193,10 @@ class World {
   std::unique_ptr<DelayedCalls> delayed_;
   TraceSink* trace_ = nullptr;
 
-  std::unordered_map<Object*, std::unique_ptr<Object>> objects_;
-  std::vector<Object*> roots_;
-  NameIndex by_name_;
-  NameIndex by_tag_;
-  std::unordered_map<std::type_index, std::vector<Behaviour*>> by_type_;
+  ObjectStore store_;
 
   PhaseList update_list_, fixed_list_, late_list_;
-  std::vector<Behaviour*> pending_starts_;
+  std::vector<Handle<Behaviour>> pending_starts_;  // handles: a destroyed one reads null
   std::vector<Object*> pending_destroys_;
   std::vector<Behaviour*> pending_behaviour_destroys_;
   struct DelayedDestroy {
@@ -231,22 +221,39 @@ class World {
   std::vector<std::function<void()>> posted_;
 };
 
+namespace detail {
+template <class T>
+bool isA(Behaviour* b) {
+  return dynamic_cast<T*>(b) != nullptr;
+}
+// For a behaviour already known to be a T.
+template <class T>
+T* asA(Behaviour* b) {
+  if constexpr (std::is_base_of_v<Behaviour, T>)
+    return static_cast<T*>(b);
+  else
+    return dynamic_cast<T*>(b);
+}
+}  // namespace detail
+
 template <class T>
 T* World::findObjectOfType() const {
-  auto it = by_type_.find(std::type_index(typeid(T)));
-  if (it == by_type_.end()) return nullptr;
-  for (Behaviour* b : it->second)
-    if (b->isActiveAndEnabled()) return static_cast<T*>(b);
-  return nullptr;
+  T* found = nullptr;
+  store_.forEachOfType(std::type_index(typeid(T)), &detail::isA<T>, [&](Behaviour* b) {
+    if (!b->isActiveAndEnabled()) return true;
+    found = detail::asA<T>(b);
+    return false;
+  });
+  return found;
 }
 
 template <class T>
 std::vector<T*> World::findObjectsOfType() const {
   std::vector<T*> out;
-  auto it = by_type_.find(std::type_index(typeid(T)));
-  if (it == by_type_.end()) return out;
-  for (Behaviour* b : it->second)
-    if (b->isActiveAndEnabled()) out.push_back(static_cast<T*>(b));
+  store_.forEachOfType(std::type_index(typeid(T)), &detail::isA<T>, [&](Behaviour* b) {
+    if (b->isActiveAndEnabled()) out.push_back(detail::asA<T>(b));
+    return true;
+  });
   return out;
 }
 
