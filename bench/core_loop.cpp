@@ -2,6 +2,8 @@
 // by name, resuming a timed sequence and copying a template.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/scheduler.h"

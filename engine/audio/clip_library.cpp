@@ -1,5 +1,7 @@
 #include "engine/audio/clip_library.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 
@@ -145,7 +147,8 @@ double AudioClipLibrary::synthesisSeconds() const {
   return total;
 }
 
-bool FieldCodec<AudioClipRef>::read(const nlohmann::json& j, AudioClipRef& v, LoadContext& ctx) {
+bool FieldCodec<AudioClipRef>::read(FieldReader in, AudioClipRef& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   v = {};
   if (j.is_null()) return true;
   if (!j.is_string())
@@ -159,9 +162,9 @@ bool FieldCodec<AudioClipRef>::read(const nlohmann::json& j, AudioClipRef& v, Lo
   return ctx.fail("unknown audio clip '" + name + "' (known clips: " + known + ")");
 }
 
-nlohmann::json FieldCodec<AudioClipRef>::write(const AudioClipRef& v) {
-  if (v.empty()) return nullptr;
-  return v.name();
+void FieldCodec<AudioClipRef>::write(const AudioClipRef& v, FieldWriter out) {
+  if (v.empty()) out.null();
+  else out.string(v.name());
 }
 
 }  // namespace engine

@@ -90,8 +90,8 @@ template <>
 struct FieldCodec<AudioClipRef> {
   static const char* typeName() { return "audio clip"; }
   // A clip name of the process-wide library, or null.
-  static bool read(const nlohmann::json& j, AudioClipRef& v, LoadContext& ctx);
-  static nlohmann::json write(const AudioClipRef& v);
+  static bool read(FieldReader in, AudioClipRef& v, LoadContext& ctx);
+  static void write(const AudioClipRef& v, FieldWriter out);
 };
 
 }  // namespace engine

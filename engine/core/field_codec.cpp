@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/object.h"
+#include "engine/core/scene_data.h"
 
 namespace engine {
 
@@ -22,8 +25,28 @@ void LoadContext::referTo(std::string path, std::string expected, Assign assign)
       PendingRef{std::move(path), std::move(expected), file, object_path, field, base, std::move(assign)});
 }
 
-const char* jsonTypeName(const nlohmann::json& j) {
-  switch (j.type()) {
+// --- FieldReader / FieldWriter ---------------------------------------------
+
+bool FieldReader::isNull() const { return value_->is_null(); }
+bool FieldReader::isBool() const { return value_->is_boolean(); }
+bool FieldReader::isInteger() const { return value_->is_number_integer(); }
+bool FieldReader::isNumber() const { return value_->is_number(); }
+bool FieldReader::isString() const { return value_->is_string(); }
+bool FieldReader::isList() const { return value_->is_array(); }
+bool FieldReader::isObject() const { return value_->is_object(); }
+bool FieldReader::asBool() const { return value_->get<bool>(); }
+int64_t FieldReader::asInteger() const { return value_->get<int64_t>(); }
+double FieldReader::asNumber() const { return value_->get<double>(); }
+const std::string& FieldReader::asString() const { return value_->get_ref<const std::string&>(); }
+size_t FieldReader::size() const { return value_->size(); }
+FieldReader FieldReader::operator[](size_t i) const { return FieldReader((*value_)[i]); }
+bool FieldReader::has(std::string_view key) const {
+  return value_->is_object() && value_->find(key) != value_->end();
+}
+FieldReader FieldReader::operator[](std::string_view key) const { return FieldReader(*value_->find(key)); }
+
+const char* FieldReader::kindName() const {
+  switch (value_->type()) {
     case nlohmann::json::value_t::null: return "null";
     case nlohmann::json::value_t::object: return "an object";
     case nlohmann::json::value_t::array: return "a list";
@@ -36,7 +59,81 @@ const char* jsonTypeName(const nlohmann::json& j) {
   }
 }
 
-bool FieldCodec<Color>::read(const nlohmann::json& j, Color& v, LoadContext& ctx) {
+const char* jsonTypeName(FieldReader value) { return value.kindName(); }
+
+void FieldWriter::null() { *out_ = nullptr; }
+void FieldWriter::boolean(bool v) { *out_ = v; }
+void FieldWriter::integer(int64_t v) { *out_ = v; }
+void FieldWriter::number(double v) { *out_ = v; }
+void FieldWriter::string(std::string_view v) { *out_ = std::string(v); }
+void FieldWriter::list() { *out_ = nlohmann::json::array(); }
+FieldWriter FieldWriter::append() {
+  if (!out_->is_array()) *out_ = nlohmann::json::array();
+  out_->push_back(nullptr);
+  return FieldWriter(out_->back());
+}
+FieldWriter FieldWriter::member(std::string_view key) {
+  if (!out_->is_object()) *out_ = nlohmann::json::object();
+  return FieldWriter((*out_)[std::string(key)]);
+}
+
+// --- the core types ------------------------------------------------------------
+
+bool FieldCodec<bool>::read(FieldReader in, bool& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
+  if (j.is_boolean()) return v = j.get<bool>(), true;
+  if (j.is_number_integer() && (j.get<int64_t>() == 0 || j.get<int64_t>() == 1))
+    return v = j.get<int64_t>() == 1, true;
+  return ctx.fail(std::string("expected a bool, got ") + jsonTypeName(j));
+}
+
+bool FieldCodec<int>::read(FieldReader in, int& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
+  if (j.is_number_integer()) {
+    const int64_t x = j.get<int64_t>();
+    if (x < INT32_MIN || x > INT32_MAX) return ctx.fail("integer out of range");
+    return v = int(x), true;
+  }
+  if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>())))
+    return v = int(j.get<double>()), true;
+  return ctx.fail(std::string("expected an int, got ") + jsonTypeName(j));
+}
+
+bool FieldCodec<float>::read(FieldReader in, float& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
+  if (j.is_number()) return v = j.get<float>(), true;
+  return ctx.fail(std::string("expected a number, got ") + jsonTypeName(j));
+}
+
+bool FieldCodec<double>::read(FieldReader in, double& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
+  if (j.is_number()) return v = j.get<double>(), true;
+  return ctx.fail(std::string("expected a number, got ") + jsonTypeName(j));
+}
+
+bool FieldCodec<std::string>::read(FieldReader in, std::string& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
+  if (j.is_string()) return v = j.get<std::string>(), true;
+  return ctx.fail(std::string("expected a string, got ") + jsonTypeName(j));
+}
+
+bool FieldCodec<Quat>::read(FieldReader in, Quat& v, LoadContext& ctx) {
+  Vec3 e;
+  if (!FieldCodec<Vec3>::read(in, e, ctx)) return false;
+  v = eulerDegrees(e);
+  return true;
+}
+
+void FieldCodec<Quat>::write(const Quat& v, FieldWriter out) {
+  FieldCodec<Vec3>::write(toEulerDegrees(v), out);
+}
+
+void FieldCodec<Color>::write(const Color& v, FieldWriter out) {
+  out.json() = {v.r, v.g, v.b, v.a};
+}
+
+bool FieldCodec<Color>::read(FieldReader in, Color& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   if (j.is_string()) {
     const std::string s = j.get<std::string>();
     unsigned r, g, b, a = 255;
@@ -58,7 +155,8 @@ bool FieldCodec<Color>::read(const nlohmann::json& j, Color& v, LoadContext& ctx
   return ctx.fail(std::string("expected a colour [r, g, b(, a)] or \"#rrggbb\", got ") + jsonTypeName(j));
 }
 
-bool FieldCodec<TemplateRef>::read(const nlohmann::json& j, TemplateRef& v, LoadContext& ctx) {
+bool FieldCodec<TemplateRef>::read(FieldReader in, TemplateRef& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   v = TemplateRef();
   if (j.is_null()) return true;
   if (!j.is_string()) return ctx.fail(std::string("expected a template name or null, got ") + jsonTypeName(j));
@@ -70,12 +168,14 @@ bool FieldCodec<TemplateRef>::read(const nlohmann::json& j, TemplateRef& v, Load
   return true;
 }
 
-nlohmann::json FieldCodec<TemplateRef>::write(const TemplateRef& v) {
-  return v.empty() ? nlohmann::json(nullptr) : nlohmann::json(v.name());
+void FieldCodec<TemplateRef>::write(const TemplateRef& v, FieldWriter out) {
+  if (v.empty()) out.null();
+  else out.string(v.name());
 }
 
-nlohmann::json objectPathJson(const Object* o) {
-  return o ? nlohmann::json(o->path()) : nlohmann::json(nullptr);
+void writeObjectPath(const Object* o, FieldWriter out) {
+  if (o) out.string(o->path());
+  else out.null();
 }
 
 const std::string& TemplateRef::name() const {

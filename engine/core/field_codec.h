@@ -1,20 +1,32 @@
 #pragma once
 // Reading behaviour fields from scene data. FieldCodec<T> knows one C++ type:
-// its name for error messages, how to read it from JSON (reporting what was
-// expected) and how to write it back (scripts, the trace).
+// its name for error messages, how to read it from scene data (reporting what
+// was expected) and how to write it back (scripts, the trace):
 //
-// JSON forms: bool, int, float: numbers; string; vectors [x, y(, z(, w))];
+//   template <> struct FieldCodec<Gear> {
+//     static const char* typeName();
+//     static bool read(FieldReader in, Gear& v, LoadContext& ctx);  // false after ctx.fail()
+//     static void write(const Gear& v, FieldWriter out);
+//   };
+//
+// Codecs see scene data through FieldReader and FieldWriter, small views that
+// keep the JSON library out of this header (and so out of every behaviour);
+// a codec's .cpp file may include <nlohmann/json.hpp> and use json() instead.
+//
+// Scene-data forms: bool, int, float: numbers; string; vectors [x, y(, z(, w))];
 // Quat: Euler degrees [x, y, z]; Color: [r, g, b(, a)] in 0..1 or "#rrggbb(aa)";
 // lists: arrays; object references: a path "Canvas/Panel/Slider" from the
 // root of the file (in a template "" or "." is its root), or null;
 // component references: the path of the object holding it; templates: a name.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/handle.h"
 #include "engine/core/math.h"
@@ -59,106 +71,135 @@ class LoadContext {
   std::vector<PendingRef> pending_refs;
 };
 
+// A read-only view of one scene-data value (a JSON value underneath). The
+// value must outlive the view. The as*() calls need a value of that kind.
+class FieldReader {
+ public:
+  // Implicit, so a codec's .cpp can hand its JSON values straight on.
+  FieldReader(const nlohmann::json& value) : value_(&value) {}  // NOLINT(google-explicit-constructor)
+
+  bool isNull() const;
+  bool isBool() const;
+  bool isInteger() const;  // a whole-number literal: 3, not 3.0
+  bool isNumber() const;   // an integer or a floating-point number
+  bool isString() const;
+  bool isList() const;
+  bool isObject() const;
+
+  bool asBool() const;
+  int64_t asInteger() const;
+  double asNumber() const;
+  const std::string& asString() const;
+
+  size_t size() const;                       // elements of a list, members of an object
+  FieldReader operator[](size_t i) const;    // element of a list
+  bool has(std::string_view key) const;      // member of an object
+  FieldReader operator[](std::string_view key) const;  // member of an object (which has it)
+
+  // "a string", "a list", "null"... for error messages.
+  const char* kindName() const;
+  const nlohmann::json& json() const { return *value_; }
+
+ private:
+  const nlohmann::json* value_;
+};
+
+// Writes one scene-data value (into a JSON value underneath).
+class FieldWriter {
+ public:
+  explicit FieldWriter(nlohmann::json& out) : out_(&out) {}
+
+  void null();
+  void boolean(bool v);
+  void integer(int64_t v);
+  void number(double v);
+  void string(std::string_view v);
+  void list();  // an empty list, to append to
+  // Appends an element to the list (the value becomes a list if it is not
+  // one) and returns a writer for it, valid until the next append.
+  FieldWriter append();
+  // A member of an object (the value becomes an object if it is not one).
+  FieldWriter member(std::string_view key);
+
+  nlohmann::json& json() const { return *out_; }
+
+ private:
+  nlohmann::json* out_;
+};
+
 template <class T, class Enable = void>
 struct FieldCodec;  // unsupported field type: specialise it
 
-const char* jsonTypeName(const nlohmann::json& j);
+// Kind of a scene-data value for messages ("a string"); same as kindName().
+const char* jsonTypeName(FieldReader value);
 
 template <>
 struct FieldCodec<bool> {
   static const char* typeName() { return "bool"; }
-  static bool read(const nlohmann::json& j, bool& v, LoadContext& ctx) {
-    if (j.is_boolean()) return v = j.get<bool>(), true;
-    if (j.is_number_integer() && (j.get<int64_t>() == 0 || j.get<int64_t>() == 1))
-      return v = j.get<int64_t>() == 1, true;
-    return ctx.fail(std::string("expected a bool, got ") + jsonTypeName(j));
-  }
-  static nlohmann::json write(bool v) { return v; }
+  static bool read(FieldReader in, bool& v, LoadContext& ctx);  // true, false, 1 or 0
+  static void write(bool v, FieldWriter out) { out.boolean(v); }
 };
 
 template <>
 struct FieldCodec<int> {
   static const char* typeName() { return "int"; }
-  static bool read(const nlohmann::json& j, int& v, LoadContext& ctx) {
-    if (j.is_number_integer()) {
-      const int64_t x = j.get<int64_t>();
-      if (x < INT32_MIN || x > INT32_MAX) return ctx.fail("integer out of range");
-      return v = int(x), true;
-    }
-    if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>())))
-      return v = int(j.get<double>()), true;
-    return ctx.fail(std::string("expected an int, got ") + jsonTypeName(j));
-  }
-  static nlohmann::json write(int v) { return v; }
+  static bool read(FieldReader in, int& v, LoadContext& ctx);  // whole numbers in range
+  static void write(int v, FieldWriter out) { out.integer(v); }
 };
 
 template <>
 struct FieldCodec<float> {
   static const char* typeName() { return "float"; }
-  static bool read(const nlohmann::json& j, float& v, LoadContext& ctx) {
-    if (j.is_number()) return v = j.get<float>(), true;
-    return ctx.fail(std::string("expected a number, got ") + jsonTypeName(j));
-  }
-  static nlohmann::json write(float v) { return v; }
+  static bool read(FieldReader in, float& v, LoadContext& ctx);
+  static void write(float v, FieldWriter out) { out.number(v); }
 };
 
 template <>
 struct FieldCodec<double> {
   static const char* typeName() { return "double"; }
-  static bool read(const nlohmann::json& j, double& v, LoadContext& ctx) {
-    if (j.is_number()) return v = j.get<double>(), true;
-    return ctx.fail(std::string("expected a number, got ") + jsonTypeName(j));
-  }
-  static nlohmann::json write(double v) { return v; }
+  static bool read(FieldReader in, double& v, LoadContext& ctx);
+  static void write(double v, FieldWriter out) { out.number(v); }
 };
 
 template <>
 struct FieldCodec<std::string> {
   static const char* typeName() { return "string"; }
-  static bool read(const nlohmann::json& j, std::string& v, LoadContext& ctx) {
-    if (j.is_string()) return v = j.get<std::string>(), true;
-    return ctx.fail(std::string("expected a string, got ") + jsonTypeName(j));
-  }
-  static nlohmann::json write(const std::string& v) { return v; }
+  static bool read(FieldReader in, std::string& v, LoadContext& ctx);
+  static void write(const std::string& v, FieldWriter out) { out.string(v); }
 };
 
 template <glm::length_t N>
 struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
   using V = glm::vec<N, float, glm::defaultp>;
   static const char* typeName() { return N == 2 ? "vector2" : N == 3 ? "vector3" : "vector4"; }
-  static bool read(const nlohmann::json& j, V& v, LoadContext& ctx) {
-    if (!j.is_array() || j.size() != N)
+  static bool read(FieldReader in, V& v, LoadContext& ctx) {
+    if (!in.isList() || in.size() != N)
       return ctx.fail(std::string("expected an array of ") + std::to_string(N) + " numbers");
     for (glm::length_t i = 0; i < N; ++i) {
-      if (!j[i].is_number()) return ctx.fail("expected numbers in the vector");
-      v[i] = j[i].get<float>();
+      const FieldReader e = in[size_t(i)];
+      if (!e.isNumber()) return ctx.fail("expected numbers in the vector");
+      v[i] = float(e.asNumber());
     }
     return true;
   }
-  static nlohmann::json write(const V& v) {
-    nlohmann::json a = nlohmann::json::array();
-    for (glm::length_t i = 0; i < N; ++i) a.push_back(v[i]);
-    return a;
+  static void write(const V& v, FieldWriter out) {
+    out.list();
+    for (glm::length_t i = 0; i < N; ++i) out.append().number(v[i]);
   }
 };
 
 template <>
 struct FieldCodec<Quat> {
   static const char* typeName() { return "rotation"; }
-  static bool read(const nlohmann::json& j, Quat& v, LoadContext& ctx) {
-    Vec3 e;
-    if (!FieldCodec<Vec3>::read(j, e, ctx)) return false;
-    v = eulerDegrees(e);
-    return true;
-  }
-  static nlohmann::json write(const Quat& v) { return FieldCodec<Vec3>::write(toEulerDegrees(v)); }
+  static bool read(FieldReader in, Quat& v, LoadContext& ctx);
+  static void write(const Quat& v, FieldWriter out);
 };
 
 template <>
 struct FieldCodec<Color> {
   static const char* typeName() { return "colour"; }
-  static bool read(const nlohmann::json& j, Color& v, LoadContext& ctx);
-  static nlohmann::json write(const Color& v) { return {v.r, v.g, v.b, v.a}; }
+  static bool read(FieldReader in, Color& v, LoadContext& ctx);
+  static void write(const Color& v, FieldWriter out);
 };
 
 template <class E>
@@ -168,48 +209,47 @@ struct FieldCodec<std::vector<E>> {
     return n;
   }
   static const char* typeName() { return nameStorage().c_str(); }
-  static bool read(const nlohmann::json& j, std::vector<E>& v, LoadContext& ctx) {
-    if (!j.is_array()) return ctx.fail(std::string("expected a list, got ") + jsonTypeName(j));
+  static bool read(FieldReader in, std::vector<E>& v, LoadContext& ctx) {
+    if (!in.isList()) return ctx.fail(std::string("expected a list, got ") + in.kindName());
     v.clear();
-    v.resize(j.size());  // addresses stay fixed for deferred references
-    for (size_t i = 0; i < j.size(); ++i) {
+    v.resize(in.size());  // addresses stay fixed for deferred references
+    for (size_t i = 0; i < v.size(); ++i) {
       const std::string saved = ctx.field;
       ctx.field = saved + "[" + std::to_string(i) + "]";
-      const bool ok = FieldCodec<E>::read(j[i], v[i], ctx);
+      const bool ok = FieldCodec<E>::read(in[i], v[i], ctx);
       ctx.field = saved;
       if (!ok) return false;
     }
     return true;
   }
-  static nlohmann::json write(const std::vector<E>& v) {
-    nlohmann::json a = nlohmann::json::array();
-    for (const auto& e : v) a.push_back(FieldCodec<E>::write(e));
-    return a;
+  static void write(const std::vector<E>& v, FieldWriter out) {
+    out.list();
+    for (const auto& e : v) FieldCodec<E>::write(e, out.append());
   }
 };
 
 template <>
 struct FieldCodec<TemplateRef> {
   static const char* typeName() { return "template"; }
-  static bool read(const nlohmann::json& j, TemplateRef& v, LoadContext& ctx);
-  static nlohmann::json write(const TemplateRef& v);
+  static bool read(FieldReader in, TemplateRef& v, LoadContext& ctx);
+  static void write(const TemplateRef& v, FieldWriter out);
 };
 
 // Object path of a live object, or null, for writing references back.
-nlohmann::json objectPathJson(const Object* o);
+void writeObjectPath(const Object* o, FieldWriter out);
 
 template <class T>
 struct FieldCodec<Handle<T>> {
   static const char* typeName() {
     return std::is_same_v<T, Object> ? "object reference" : "component reference";
   }
-  static bool read(const nlohmann::json& j, Handle<T>& v, LoadContext& ctx) {
+  static bool read(FieldReader in, Handle<T>& v, LoadContext& ctx) {
     v.reset();
-    if (j.is_null()) return true;
-    if (!j.is_string())
-      return ctx.fail(std::string("expected an object path or null, got ") + jsonTypeName(j));
+    if (in.isNull()) return true;
+    if (!in.isString())
+      return ctx.fail(std::string("expected an object path or null, got ") + in.kindName());
     Handle<T>* target = &v;
-    ctx.referTo(j.get<std::string>(), typeName(), [target](Object* o) -> bool {
+    ctx.referTo(in.asString(), typeName(), [target](Object* o) -> bool {
       if constexpr (std::is_same_v<T, Object>) {
         *target = Handle<T>(o);
         return true;
@@ -222,13 +262,12 @@ struct FieldCodec<Handle<T>> {
     });
     return true;
   }
-  static nlohmann::json write(const Handle<T>& v) {
+  static void write(const Handle<T>& v, FieldWriter out) {
     T* t = v.get();
-    if (!t) return nullptr;
     if constexpr (std::is_same_v<T, Object>) {
-      return objectPathJson(t);
+      writeObjectPath(t, out);
     } else {
-      return objectPathJson(t->gameObject());
+      writeObjectPath(t ? t->gameObject() : nullptr, out);
     }
   }
 };

@@ -1,8 +1,22 @@
 #include "engine/core/registry.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 
 namespace engine {
+
+nlohmann::json FieldInfo::write(const Behaviour& b) const {
+  nlohmann::json j;
+  write_to(b, FieldWriter(j));
+  return j;
+}
+
+nlohmann::json StaticField::get() const {
+  nlohmann::json j;
+  write_to(FieldWriter(j));
+  return j;
+}
 
 const FieldInfo* ComponentType::field(std::string_view n) const {
   for (const auto& f : fields)

@@ -11,8 +11,10 @@
 // Shared state (class-level fields) is declared and registered inside its
 // class with ENGINE_SHARED (engine/core/shared_field.h).
 //
-// Field types are read from JSON by FieldCodec<T>; engine modules specialise
-// it for their own types (audio clips, meshes...).
+// Field types are read from scene data by FieldCodec<T>; engine modules
+// specialise it for their own types (audio clips, meshes...). This header
+// keeps the JSON library out: the json-valued helpers below are for .cpp
+// files that include <nlohmann/json.hpp> themselves (scripts, the trace).
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,7 +23,7 @@
 #include <typeindex>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/field_codec.h"
@@ -34,8 +36,10 @@ struct FieldInfo {
   std::string name;
   std::string type_name;
   // Reads the value into the behaviour; false with ctx.error set on bad data.
-  std::function<bool(Behaviour&, const nlohmann::json&, LoadContext&)> read;
-  std::function<nlohmann::json(const Behaviour&)> write;
+  std::function<bool(Behaviour&, FieldReader, LoadContext&)> read;
+  std::function<void(const Behaviour&, FieldWriter)> write_to;
+  // The field's value as scene data.
+  nlohmann::json write(const Behaviour& b) const;
 };
 
 struct MethodInfo {
@@ -101,11 +105,11 @@ class TypeBuilder {
     FieldInfo info;
     info.name = name;
     info.type_name = FieldCodec<F>::typeName();
-    info.read = [member](Behaviour& b, const nlohmann::json& j, LoadContext& ctx) {
-      return FieldCodec<F>::read(j, static_cast<T&>(b).*member, ctx);
+    info.read = [member](Behaviour& b, FieldReader in, LoadContext& ctx) {
+      return FieldCodec<F>::read(in, static_cast<T&>(b).*member, ctx);
     };
-    info.write = [member](const Behaviour& b) {
-      return FieldCodec<F>::write(static_cast<const T&>(b).*member);
+    info.write_to = [member](const Behaviour& b, FieldWriter out) {
+      FieldCodec<F>::write(static_cast<const T&>(b).*member, out);
     };
     type_.fields.push_back(std::move(info));
     return *this;

@@ -2,7 +2,8 @@
 // Builds object trees from scene data (a scene's objects or a template) into a
 // world, detached: no callbacks run and nothing is visible until the world
 // commits them. On any error the caller discards what was built and the world
-// is as before. Internal to engine/core.
+// is as before. Internal to engine/core's loader: it carries the JSON library,
+// so include it from .cpp files only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/field_codec.h"
-#include "engine/core/template.h"
+#include "engine/core/scene_data.h"
 
 namespace engine {
 

@@ -1,6 +1,7 @@
 #include "engine/core/scene_library.h"
 
 #include "engine/core/file_system.h"
+#include "engine/core/scene_data.h"
 
 namespace engine {
 namespace {
@@ -49,7 +50,7 @@ void SceneLibrary::addGenerator(std::string name, Generator generator) {
 
 void SceneLibrary::addScene(std::string name, nlohmann::json document) {
   std::lock_guard lock(mutex_);
-  memory_scenes_[std::move(name)] = std::move(document);
+  memory_scenes_[std::move(name)] = std::make_shared<const nlohmann::json>(std::move(document));
 }
 
 void SceneLibrary::addTemplate(std::string name, nlohmann::json object) {
@@ -76,7 +77,7 @@ std::shared_ptr<const SceneData> SceneLibrary::scene(std::string_view name, std:
   {
     std::unique_lock lock(mutex_);
     if (auto it = memory_scenes_.find(name); it != memory_scenes_.end()) {
-      doc = it->second;
+      doc = *it->second;
       file = "<scene " + std::string(name) + ">";
     } else if (auto g = generators_.find(name); g != generators_.end()) {
       auto gen = g->second;

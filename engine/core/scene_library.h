@@ -12,6 +12,10 @@
 //    "children": [ ... ],
 //    "template": "Name"}   // optional: a copy of that template placed here;
 //                          // name, transform and "active" override its root's
+// What a scene holds once read (SceneData) is in engine/core/scene_data.h.
+// Documents are JSON values: callers of addScene / addTemplate / generators
+// include <nlohmann/json.hpp> themselves.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,20 +23,14 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/template.h"
 
 namespace engine {
 
 class FileSystem;
-
-struct SceneData {
-  std::string name;
-  std::string file;
-  nlohmann::json objects;  // array of object descriptions
-  std::map<std::string, std::shared_ptr<const TemplateData>, std::less<>> templates;
-};
+struct SceneData;
 
 class SceneLibrary {
  public:
@@ -62,7 +60,7 @@ class SceneLibrary {
   FileSystem& fs_;
   std::mutex mutex_;
   std::map<std::string, Generator, std::less<>> generators_;
-  std::map<std::string, nlohmann::json, std::less<>> memory_scenes_;
+  std::map<std::string, std::shared_ptr<const nlohmann::json>, std::less<>> memory_scenes_;
   std::map<std::string, std::shared_ptr<const TemplateData>, std::less<>> templates_;
 };
 

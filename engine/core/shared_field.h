@@ -23,12 +23,16 @@ namespace engine {
 struct StaticField {
   std::string name;  // "Controller.time_selected"
   std::string type_name;
-  std::function<nlohmann::json()> get;
+  std::function<void(FieldWriter)> write_to;
   // False, with the field unchanged, when the value does not fit its type.
   // Object references cannot be set by name (there is no scene to resolve
   // the path in); only null is accepted for them.
-  std::function<bool(const nlohmann::json&)> set;
+  std::function<bool(FieldReader)> read;
   std::function<void()> reset;  // back to the registered default
+
+  // The value as scene data (for .cpp files with <nlohmann/json.hpp>).
+  nlohmann::json get() const;
+  bool set(FieldReader value) const { return read(value); }
 };
 
 // Adds the field to Registry::instance(); false (and an error line on the
@@ -39,11 +43,11 @@ template <class F>
 struct SharedFieldRegistrar {
   SharedFieldRegistrar(const char* name, F* field, F default_value) {
     registerSharedField(StaticField{
-        name, FieldCodec<F>::typeName(), [field] { return FieldCodec<F>::write(*field); },
-        [field](const nlohmann::json& j) {
+        name, FieldCodec<F>::typeName(), [field](FieldWriter out) { FieldCodec<F>::write(*field, out); },
+        [field](FieldReader in) {
           F value = *field;
           LoadContext ctx;
-          if (!FieldCodec<F>::read(j, value, ctx) || !ctx.pending_refs.empty()) return false;
+          if (!FieldCodec<F>::read(in, value, ctx) || !ctx.pending_refs.empty()) return false;
           *field = std::move(value);
           return true;
         },

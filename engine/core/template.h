@@ -1,19 +1,14 @@
 #pragma once
 // Templates: object trees described in data (assets/templates/<Name>.json, or
 // the "templates" section of a scene file), copied into the scene at run time.
-// A TemplateRef is what a behaviour field of template type holds.
+// A TemplateRef is what a behaviour field of template type holds; what is in
+// a template (TemplateData, engine/core/scene_data.h) is the loader's business.
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 namespace engine {
 
-struct TemplateData {
-  std::string name;         // "Settings_Panel"
-  std::string source_file;  // for error messages
-  nlohmann::json root;      // one object description, already checked
-};
+struct TemplateData;
 
 class TemplateRef {
  public:

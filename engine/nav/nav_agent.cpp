@@ -1,5 +1,7 @@
 #include "engine/nav/nav_agent.h"
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 
 #include "engine/core/log.h"
@@ -83,8 +85,8 @@ struct MaskCodec {
 template <>
 struct FieldCodec<NavAreaMask> {
   static const char* typeName() { return "navigation area mask"; }
-  static bool read(const nlohmann::json& j, NavAreaMask& v, LoadContext& ctx) { return MaskCodec::read(j, v, ctx); }
-  static nlohmann::json write(const NavAreaMask& v) { return v.bits; }
+  static bool read(FieldReader in, NavAreaMask& v, LoadContext& ctx) { return MaskCodec::read(in.json(), v, ctx); }
+  static void write(const NavAreaMask& v, FieldWriter out) { out.integer(v.bits); }
 };
 
 ENGINE_REGISTER(NavMeshAgent) {

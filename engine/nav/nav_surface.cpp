@@ -1,5 +1,7 @@
 #include "engine/nav/nav_surface.h"
 
+#include <nlohmann/json.hpp>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/registry.h"
@@ -98,8 +100,8 @@ struct NavAreaCodec {
 template <>
 struct FieldCodec<NavArea> {
   static const char* typeName() { return "navigation area"; }
-  static bool read(const nlohmann::json& j, NavArea& v, LoadContext& ctx) { return NavAreaCodec::read(j, v, ctx); }
-  static nlohmann::json write(NavArea v) { return v == NavArea::Drivable ? "drivable" : "walkable"; }
+  static bool read(FieldReader in, NavArea& v, LoadContext& ctx) { return NavAreaCodec::read(in.json(), v, ctx); }
+  static void write(NavArea v, FieldWriter out) { out.string(v == NavArea::Drivable ? "drivable" : "walkable"); }
 };
 
 void NavSurface::onEnable() {

@@ -1,5 +1,7 @@
 #include "engine/physics/layers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 
 #include "engine/core/log.h"
@@ -113,7 +115,8 @@ void LayerCollision::resetForTests() {
   ++matrix().version;
 }
 
-bool FieldCodec<LayerMask>::read(const nlohmann::json& j, LayerMask& v, LoadContext& ctx) {
+bool FieldCodec<LayerMask>::read(FieldReader in, LayerMask& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   if (j.is_number_integer()) {
     const int64_t x = j.get<int64_t>();
     if (x < INT32_MIN || x > int64_t(UINT32_MAX))

@@ -89,8 +89,8 @@ class LayerCollision {
 template <>
 struct FieldCodec<LayerMask> {
   static const char* typeName() { return "layer mask"; }
-  static bool read(const nlohmann::json& j, LayerMask& v, LoadContext& ctx);
-  static nlohmann::json write(const LayerMask& v) { return v.value; }
+  static bool read(FieldReader in, LayerMask& v, LoadContext& ctx);
+  static void write(const LayerMask& v, FieldWriter out) { out.integer(v.value); }
 };
 
 }  // namespace engine

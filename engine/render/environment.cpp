@@ -1,5 +1,7 @@
 #include "engine/render/environment.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "engine/core/registry.h"
@@ -74,8 +76,9 @@ const LookField kLookFields[] = {
 
 }  // namespace
 
-bool FieldCodec<EnvironmentLook>::read(const nlohmann::json& j, EnvironmentLook& v,
+bool FieldCodec<EnvironmentLook>::read(FieldReader in, EnvironmentLook& v,
                                        LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   if (!j.is_object()) return ctx.fail(std::string("expected an object, got ") + jsonTypeName(j));
   // Keys given override the defaults already in `v`.
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -97,11 +100,12 @@ bool FieldCodec<EnvironmentLook>::read(const nlohmann::json& j, EnvironmentLook&
   return true;
 }
 
-nlohmann::json FieldCodec<EnvironmentLook>::write(const EnvironmentLook& v) {
-  nlohmann::json j = nlohmann::json::object();
-  for (const LookField& f : kLookFields)
-    j[f.name] = f.color ? FieldCodec<Color>::write(v.*(f.color)) : nlohmann::json(v.*(f.number));
-  return j;
+void FieldCodec<EnvironmentLook>::write(const EnvironmentLook& v, FieldWriter out) {
+  out.json() = nlohmann::json::object();
+  for (const LookField& f : kLookFields) {
+    if (f.color) FieldCodec<Color>::write(v.*(f.color), out.member(f.name));
+    else FieldCodec<float>::write(v.*(f.number), out.member(f.name));
+  }
 }
 
 namespace {

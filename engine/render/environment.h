@@ -34,8 +34,8 @@ struct EnvironmentLook {
 template <>
 struct FieldCodec<EnvironmentLook> {
   static const char* typeName() { return "environment look"; }
-  static bool read(const nlohmann::json& j, EnvironmentLook& v, LoadContext& ctx);
-  static nlohmann::json write(const EnvironmentLook& v);
+  static bool read(FieldReader in, EnvironmentLook& v, LoadContext& ctx);
+  static void write(const EnvironmentLook& v, FieldWriter out);
 };
 
 class Environment : public Behaviour {

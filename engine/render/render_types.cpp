@@ -1,5 +1,7 @@
 #include "engine/render/render_types.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "engine/render/content/library.h"
@@ -21,7 +23,8 @@ std::string nameList(const std::vector<std::string>& names) {
 }
 }  // namespace
 
-bool FieldCodec<MeshRef>::read(const nlohmann::json& j, MeshRef& v, LoadContext& ctx) {
+bool FieldCodec<MeshRef>::read(FieldReader in, MeshRef& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   if (j.is_null()) return v = MeshRef(), true;
   if (!j.is_string()) return ctx.fail(std::string("expected a mesh name, got ") + jsonTypeName(j));
   const std::string name = j.get<std::string>();
@@ -33,7 +36,8 @@ bool FieldCodec<MeshRef>::read(const nlohmann::json& j, MeshRef& v, LoadContext&
   return true;
 }
 
-bool FieldCodec<TextureRef>::read(const nlohmann::json& j, TextureRef& v, LoadContext& ctx) {
+bool FieldCodec<TextureRef>::read(FieldReader in, TextureRef& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return v = TextureRef(), true;
   if (!j.is_string()) return ctx.fail(std::string("expected a texture name, got ") + jsonTypeName(j));
   const std::string name = j.get<std::string>();

@@ -34,9 +34,9 @@ struct EnumNames;  // specialised with `static constexpr std::pair<E, const char
 
 template <class E>
 struct EnumCodec {
-  static bool read(const nlohmann::json& j, E& v, LoadContext& ctx) {
-    if (!j.is_string()) return ctx.fail(std::string("expected a name, got ") + jsonTypeName(j));
-    const std::string s = j.get<std::string>();
+  static bool read(FieldReader in, E& v, LoadContext& ctx) {
+    if (!in.isString()) return ctx.fail(std::string("expected a name, got ") + in.kindName());
+    const std::string& s = in.asString();
     std::string known;
     for (const auto& [value, name] : EnumNames<E>::items) {
       if (s == name) return v = value, true;
@@ -45,25 +45,25 @@ struct EnumCodec {
     }
     return ctx.fail("unknown value \"" + s + "\" (expected one of: " + known + ")");
   }
-  static nlohmann::json write(E v) {
+  static void write(E v, FieldWriter out) {
     for (const auto& [value, name] : EnumNames<E>::items)
-      if (value == v) return name;
-    return nullptr;
+      if (value == v) return out.string(name);
+    out.null();
   }
 };
 
 template <>
 struct FieldCodec<MeshRef> {
   static const char* typeName() { return "mesh"; }
-  static bool read(const nlohmann::json& j, MeshRef& v, LoadContext& ctx);
-  static nlohmann::json write(const MeshRef& v) { return v.name; }
+  static bool read(FieldReader in, MeshRef& v, LoadContext& ctx);
+  static void write(const MeshRef& v, FieldWriter out) { out.string(v.name); }
 };
 
 template <>
 struct FieldCodec<TextureRef> {
   static const char* typeName() { return "texture"; }
-  static bool read(const nlohmann::json& j, TextureRef& v, LoadContext& ctx);
-  static nlohmann::json write(const TextureRef& v) { return v.name; }
+  static bool read(FieldReader in, TextureRef& v, LoadContext& ctx);
+  static void write(const TextureRef& v, FieldWriter out) { out.string(v.name); }
 };
 
 // sRGB-encoded colour (what scene data and pickers give) to linear light.

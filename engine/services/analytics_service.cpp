@@ -1,5 +1,7 @@
 #include "engine/services/analytics_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <deque>
 #include <future>

@@ -1,5 +1,7 @@
 #include "engine/services/services_config.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <functional>
 #include <map>

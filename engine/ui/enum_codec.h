@@ -7,8 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 // object.h before field_codec.h: its reference codec calls into Object.
 #include "engine/core/object.h"
 #include "engine/core/field_codec.h"
@@ -22,13 +20,12 @@ struct EnumName {
 };
 
 template <class E, size_t N>
-bool readEnum(const nlohmann::json& j, E& v, LoadContext& ctx,
-              const std::array<EnumName<E>, N>& names) {
+bool readEnum(FieldReader in, E& v, LoadContext& ctx, const std::array<EnumName<E>, N>& names) {
   std::string accepted;
   for (const auto& n : names) accepted += std::string(accepted.empty() ? "" : ", ") + n.name;
-  if (!j.is_string())
-    return ctx.fail(std::string("expected one of ") + accepted + ", got " + jsonTypeName(j));
-  const std::string s = j.get<std::string>();
+  if (!in.isString())
+    return ctx.fail(std::string("expected one of ") + accepted + ", got " + in.kindName());
+  const std::string& s = in.asString();
   for (const auto& n : names)
     if (s == n.name) return v = n.value, true;
   return ctx.fail("unknown value \"" + s + "\", expected one of " + accepted);

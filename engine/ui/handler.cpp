@@ -1,5 +1,7 @@
 #include "engine/ui/handler.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
@@ -35,7 +37,8 @@ void invokeHandlers(const HandlerList& handlers, Behaviour& source, const char* 
 
 namespace engine {
 
-bool FieldCodec<MessageArg>::read(const nlohmann::json& j, MessageArg& v, LoadContext& ctx) {
+bool FieldCodec<MessageArg>::read(FieldReader in, MessageArg& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   if (j.is_null()) return v = MessageArg{}, true;
   if (j.is_boolean()) return v = MessageArg(j.get<bool>()), true;
   if (j.is_number_integer()) return v = MessageArg(int(j.get<int64_t>())), true;
@@ -44,8 +47,8 @@ bool FieldCodec<MessageArg>::read(const nlohmann::json& j, MessageArg& v, LoadCo
   return ctx.fail(std::string("expected a bool, number, string or null, got ") + jsonTypeName(j));
 }
 
-nlohmann::json FieldCodec<MessageArg>::write(const MessageArg& v) {
-  return std::visit(
+void FieldCodec<MessageArg>::write(const MessageArg& v, FieldWriter out) {
+  out.json() = std::visit(
       [](const auto& x) -> nlohmann::json {
         if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::monostate>)
           return nullptr;
@@ -55,7 +58,8 @@ nlohmann::json FieldCodec<MessageArg>::write(const MessageArg& v) {
       v.value);
 }
 
-bool FieldCodec<ui::UiHandler>::read(const nlohmann::json& j, ui::UiHandler& v, LoadContext& ctx) {
+bool FieldCodec<ui::UiHandler>::read(FieldReader in, ui::UiHandler& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   if (!j.is_object())
     return ctx.fail(std::string("expected {\"target\": path, \"method\": name, \"arg\": value}, got ") +
                     jsonTypeName(j));
@@ -82,11 +86,10 @@ bool FieldCodec<ui::UiHandler>::read(const nlohmann::json& j, ui::UiHandler& v, 
   return true;
 }
 
-nlohmann::json FieldCodec<ui::UiHandler>::write(const ui::UiHandler& v) {
-  nlohmann::json j = {{"method", v.method}};
-  if (!v.self_target) j["target"] = FieldCodec<ObjectRef>::write(v.target);
-  if (!v.arg.empty()) j["arg"] = FieldCodec<MessageArg>::write(v.arg);
-  return j;
+void FieldCodec<ui::UiHandler>::write(const ui::UiHandler& v, FieldWriter out) {
+  out.member("method").string(v.method);
+  if (!v.self_target) FieldCodec<ObjectRef>::write(v.target, out.member("target"));
+  if (!v.arg.empty()) FieldCodec<MessageArg>::write(v.arg, out.member("arg"));
 }
 
 }  // namespace engine

@@ -48,15 +48,15 @@ namespace engine {
 template <>
 struct FieldCodec<MessageArg> {
   static const char* typeName() { return "handler argument"; }
-  static bool read(const nlohmann::json& j, MessageArg& v, LoadContext& ctx);
-  static nlohmann::json write(const MessageArg& v);
+  static bool read(FieldReader in, MessageArg& v, LoadContext& ctx);
+  static void write(const MessageArg& v, FieldWriter out);
 };
 
 template <>
 struct FieldCodec<ui::UiHandler> {
   static const char* typeName() { return "event handler"; }
-  static bool read(const nlohmann::json& j, ui::UiHandler& v, LoadContext& ctx);
-  static nlohmann::json write(const ui::UiHandler& v);
+  static bool read(FieldReader in, ui::UiHandler& v, LoadContext& ctx);
+  static void write(const ui::UiHandler& v, FieldWriter out);
 };
 
 }  // namespace engine

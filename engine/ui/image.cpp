@@ -1,5 +1,7 @@
 #include "engine/ui/image.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "engine/core/log.h"
@@ -30,14 +32,13 @@ void Image::onStart() {
 
 namespace engine {
 
-bool FieldCodec<ui::FillMethod>::read(const nlohmann::json& j, ui::FillMethod& v,
+bool FieldCodec<ui::FillMethod>::read(FieldReader in, ui::FillMethod& v,
                                       LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   return ui::readEnum(j, v, ctx, ui::kFillMethods);
 }
 
-nlohmann::json FieldCodec<ui::FillMethod>::write(ui::FillMethod v) {
-  return ui::enumName(v, ui::kFillMethods);
-}
+void FieldCodec<ui::FillMethod>::write(ui::FillMethod v, FieldWriter out) { out.string(ui::enumName(v, ui::kFillMethods)); }
 
 ENGINE_REGISTER_AS(ui::Image, "Image", UiImage) {
   ui::Graphic::describeGraphic(t);

@@ -45,7 +45,7 @@ namespace engine {
 template <>
 struct FieldCodec<ui::FillMethod> {
   static const char* typeName() { return "fill method"; }
-  static bool read(const nlohmann::json& j, ui::FillMethod& v, LoadContext& ctx);
-  static nlohmann::json write(ui::FillMethod v);
+  static bool read(FieldReader in, ui::FillMethod& v, LoadContext& ctx);
+  static void write(ui::FillMethod v, FieldWriter out);
 };
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/ui/slider.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -119,14 +121,13 @@ void Slider::onPointerUp(const PointerEvent& e) {
 
 namespace engine {
 
-bool FieldCodec<ui::SliderDirection>::read(const nlohmann::json& j, ui::SliderDirection& v,
+bool FieldCodec<ui::SliderDirection>::read(FieldReader in, ui::SliderDirection& v,
                                            LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   return ui::readEnum(j, v, ctx, ui::kDirections);
 }
 
-nlohmann::json FieldCodec<ui::SliderDirection>::write(ui::SliderDirection v) {
-  return ui::enumName(v, ui::kDirections);
-}
+void FieldCodec<ui::SliderDirection>::write(ui::SliderDirection v, FieldWriter out) { out.string(ui::enumName(v, ui::kDirections)); }
 
 ENGINE_REGISTER_AS(ui::Slider, "Slider", UiSlider) {
   t.field("value", &ui::Slider::value);

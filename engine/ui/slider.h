@@ -71,7 +71,7 @@ namespace engine {
 template <>
 struct FieldCodec<ui::SliderDirection> {
   static const char* typeName() { return "slider direction"; }
-  static bool read(const nlohmann::json& j, ui::SliderDirection& v, LoadContext& ctx);
-  static nlohmann::json write(ui::SliderDirection v);
+  static bool read(FieldReader in, ui::SliderDirection& v, LoadContext& ctx);
+  static void write(ui::SliderDirection v, FieldWriter out);
 };
 }  // namespace engine

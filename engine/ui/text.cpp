@@ -1,5 +1,7 @@
 #include "engine/ui/text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "engine/ui/utf8.h"
@@ -84,13 +86,12 @@ Vec2 Text::preferredSize() const {
 
 namespace engine {
 
-bool FieldCodec<ui::TextAlign>::read(const nlohmann::json& j, ui::TextAlign& v, LoadContext& ctx) {
+bool FieldCodec<ui::TextAlign>::read(FieldReader in, ui::TextAlign& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
   return ui::readEnum(j, v, ctx, ui::kAlignments);
 }
 
-nlohmann::json FieldCodec<ui::TextAlign>::write(ui::TextAlign v) {
-  return ui::enumName(v, ui::kAlignments);
-}
+void FieldCodec<ui::TextAlign>::write(ui::TextAlign v, FieldWriter out) { out.string(ui::enumName(v, ui::kAlignments)); }
 
 ENGINE_REGISTER_AS(ui::Text, "Text", UiText) {
   ui::Graphic::describeGraphic(t);

@@ -65,7 +65,7 @@ namespace engine {
 template <>
 struct FieldCodec<ui::TextAlign> {
   static const char* typeName() { return "text alignment"; }
-  static bool read(const nlohmann::json& j, ui::TextAlign& v, LoadContext& ctx);
-  static nlohmann::json write(ui::TextAlign v);
+  static bool read(FieldReader in, ui::TextAlign& v, LoadContext& ctx);
+  static void write(ui::TextAlign v, FieldWriter out);
 };
 }  // namespace engine

@@ -2,6 +2,8 @@
 // settings button and escape-to-quit, on small stand-in scenes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"

@@ -1,6 +1,8 @@
 // Clips by name: the library, lazy synthesis, and clips in scene data.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <thread>
 
 #include "audio_fixture.h"

@@ -2,6 +2,8 @@
 // awake, deactivation, destruction, the background, scene loads.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "audio_fixture.h"
 #include "engine/core/scene_library.h"
 #include "engine/core/trace.h"

@@ -1,6 +1,8 @@
 // Lifecycle and frame phases (engine rules 1, 2, 6).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/system.h"
 #include "probe.h"

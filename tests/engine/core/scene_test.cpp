@@ -1,6 +1,8 @@
 // Scene data, templates, scene loads, finding and messages (rules 5-8).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 

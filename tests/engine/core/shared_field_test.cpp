@@ -42,7 +42,7 @@ TEST(SharedField, IsRegisteredByClassAndFieldNameWithItsType) {
                         Case{"Gauge.offset", "vector3", {1.0, 2.0, 3.0}}}) {
     const engine::StaticField& f = shared(c.name);
     EXPECT_EQ(f.type_name, c.type) << c.name;
-    if (f.get) EXPECT_EQ(f.get(), c.value) << c.name;
+    if (f.write_to) EXPECT_EQ(f.get(), c.value) << c.name;
   }
 }
 
@@ -76,7 +76,7 @@ TEST(SharedField, SetByNameTakesOnlyValuesOfItsTypeAndLeavesTheFieldAloneOtherwi
                         // A path cannot be resolved without a scene: refused, not dropped.
                         Case{"Gauge.target", "Player", false}, Case{"Gauge.target", nullptr, true}}) {
     const engine::StaticField& f = shared(c.name);
-    if (!f.set) continue;
+    if (!f.read) continue;
     const json before = f.get();
     EXPECT_EQ(f.set(c.value), c.accepted) << c.name << " = " << c.value.dump();
     if (c.accepted && !c.value.is_null()) {
@@ -94,7 +94,8 @@ TEST(SharedField, ANameRegisteredTwiceIsReportedAndTheFirstIsKept) {
   static int impostor = 42;
   engine::Registry::instance().resetShared();
   const bool added = engine::registerSharedField(engine::StaticField{
-      "Gauge.level", "int", [] { return json(impostor); }, [](const json&) { return true; },
+      "Gauge.level", "int", [](engine::FieldWriter out) { out.integer(impostor); },
+      [](engine::FieldReader) { return true; },
       [] { impostor = 0; }});
   EXPECT_FALSE(added);
   EXPECT_TRUE(engine::Log::contains(engine::LogLevel::Error, "Shared field 'Gauge.level' registered twice"));

@@ -3,6 +3,8 @@
 // queries, rebuilds when nodes move, degenerate node sets and scene data.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <vector>
 

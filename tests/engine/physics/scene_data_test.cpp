@@ -1,6 +1,8 @@
 // Physics components and layer masks read from scene data.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/registry.h"
 #include "physics_fixture.h"
 

@@ -2,6 +2,8 @@
 // as the physics and animation expect them, textures as the shader reads them.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 #include "engine/core/world.h"

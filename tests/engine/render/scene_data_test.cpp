@@ -2,6 +2,8 @@
 // the field and what was expected.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"

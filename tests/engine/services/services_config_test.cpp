@@ -2,6 +2,8 @@
 // environment override and the fallback when the file is missing.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

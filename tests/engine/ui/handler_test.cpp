@@ -2,6 +2,8 @@
 // happens with wrong names and wrong data.
 #include "ui_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace uitest {
 namespace {
 

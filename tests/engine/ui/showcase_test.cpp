@@ -2,6 +2,8 @@
 // loads, lays out on a phone's aspect, answers a tap on its check box and a
 // drag on its slider, and draws (looked at with STREETHEAT_UI_DUMP set).
 #include "offscreen_gl.h"
+
+#include <nlohmann/json.hpp>
 #include "ui_fixture.h"
 
 namespace uitest {
