@@ -88,6 +88,15 @@ void NavSystem::makeCrowd() {
     crowd_.reset();
     return;
   }
+  // Steering round neighbours samples velocities each frame, the crowd's main
+  // cost: a coarse adaptive pattern (5 directions, 2 rings, 1 refinement)
+  // keeps 200 agents well under a millisecond and still avoids head-on meets.
+  dtObstacleAvoidanceParams avoid = *crowd_->crowd->getObstacleAvoidanceParams(0);
+  avoid.velBias = 0.5f;
+  avoid.adaptiveDivs = 5;
+  avoid.adaptiveRings = 2;
+  avoid.adaptiveDepth = 1;
+  crowd_->crowd->setObstacleAvoidanceParams(0, &avoid);
   for (NavMeshAgent* a : agents_) {
     a->filter_ = filterFor(a->area_mask);
     place(a, a->object().position() - Vec3(0, a->base_offset, 0));
