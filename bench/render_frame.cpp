@@ -23,7 +23,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render.h"
-#include "engine/render/sdl_platform.h"
+#include "engine/platform/sdl_platform.h"
 
 namespace {
 

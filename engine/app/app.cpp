@@ -7,21 +7,13 @@
 #include <nlohmann/json.hpp>
 #include <memory>
 
-#include "engine/app/headless_platform.h"
+#include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/trace_writer.h"
 #include "engine/core/log.h"
-#include "engine/core/system.h"
 #include "engine/core/world.h"
-#if STREETHEAT_HAS_WINDOW
-#include "engine/render/render.h"
-#include "engine/render/renderer.h"
-#include "engine/render/sdl_platform.h"
-#include "engine/ui/ui_system.h"
-#endif
-#if STREETHEAT_HAS_AUDIO
-#include "engine/audio/audio.h"
-#endif
+#include "engine/platform/headless_platform.h"
+#include "engine/platform/sdl_platform.h"
 
 namespace engine {
 
@@ -32,22 +24,10 @@ std::filesystem::path defaultPrefsDir(const GameInfo& game) {
   return p;
 }
 
-std::string systemLanguage() {
-  std::string lang = "English";
-#if SDL_VERSION_ATLEAST(2, 0, 14)
-  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    if (locales[0].language && std::string(locales[0].language) == "pt") lang = "Portuguese";
-    SDL_free(locales);
-  }
-#endif
-  return lang;
-}
-
 namespace {
 
 std::unique_ptr<Platform> makePlatform(const AppConfig& cfg, std::string& error) {
   if (cfg.headless) return std::make_unique<HeadlessPlatform>(cfg.display);
-#if STREETHEAT_HAS_WINDOW
   SdlPlatformOptions options;
   options.fullscreen = cfg.fullscreen.value_or(false);
   options.lock_fullscreen = cfg.fullscreen.has_value();
@@ -58,10 +38,6 @@ std::unique_ptr<Platform> makePlatform(const AppConfig& cfg, std::string& error)
     return nullptr;
   }
   return sdl;
-#else
-  error = "this build has no window; run with --headless";
-  return nullptr;
-#endif
 }
 
 }  // namespace
@@ -102,7 +78,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
 
   Application& app = world.app();
   app.setDisplay(cfg.headless ? cfg.display : platform->displaySize());
-  app.setSystemLanguage(cfg.language.empty() ? systemLanguage() : cfg.language);
+  app.setSystemLanguage(cfg.language.empty() ? SdlPlatform::systemLanguage() : cfg.language);
   Platform* plat = platform.get();
   TraceWriter* trace_ptr = nullptr;
   app.on_resolution_change = [plat, &cfg, &trace_ptr](Resolution r, bool fullscreen) {
@@ -126,33 +102,10 @@ int runApp(int argc, char** argv, const GameInfo& game,
     trace_ptr = trace.get();
   }
 
-  InstallContext context{plat, cfg.headless};
-#if STREETHEAT_HAS_AUDIO
-  // A silent device when headless still tracks what plays.
-  installAudio(world, cfg.headless);
-#endif
-#if STREETHEAT_HAS_WINDOW
-  if (!cfg.headless) {
-    installRenderer(world, *plat);
-    app.screenshot = [&world](const std::filesystem::path& file, std::string* why) {
-      return screenshot(world, file, why);
-    };
-  }
-#endif
-  SystemInstallers::installAll(world, context);
-#if STREETHEAT_HAS_WINDOW
-  if (auto* sdl = dynamic_cast<SdlPlatform*>(plat)) {
-    // Android may drop the GL context behind our back: both drawing layers
-    // rebuild their GPU objects from their CPU data.
-    world.app().on_target_frame_rate = [sdl](int fps) {
-      if (fps > 0) sdl->setFrameRateTarget(fps);
-    };
-    sdl->setContextLostHandler([&world] {
-      if (auto* r = world.system<Renderer>()) r->contextLost();
-      if (auto* ui = world.system<ui::UiSystem>()) ui->releaseGpu(true);
-    });
-  }
-#endif
+  app.on_target_frame_rate = [plat](int fps) {
+    if (fps > 0) plat->setFrameRateTarget(fps);
+  };
+  installModules(world, *plat);
   if (setup) setup(world, cfg);
 
   if (!world.loadSceneNow(cfg.first_scene)) {
@@ -207,6 +160,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
     }
   }
   world.shutdown();
+  plat->setContextLostHandler({});
   world.setTrace(nullptr);
   trace_ptr = nullptr;
   return failed ? 1 : 0;

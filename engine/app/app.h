@@ -17,7 +17,5 @@ int runApp(int argc, char** argv, const GameInfo& game,
 
 // The per-user data folder for the saved preferences when none is given.
 std::filesystem::path defaultPrefsDir(const GameInfo& game);
-// English name of the system language ("Portuguese", "English", ...).
-std::string systemLanguage();
 
 }  // namespace engine

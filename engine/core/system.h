@@ -1,7 +1,9 @@
 #pragma once
 // Engine subsystems (physics, rendering, audio, interface, services) plug into
 // the frame through this interface. A world owns its systems; behaviours find
-// them with world.system<T>().
+// them with world.system<T>(). Each module has an install function
+// (installPhysics, installRenderer...); the app calls them from one explicit
+// list (engine/app/modules.cpp), in the order their systems then run.
 //
 // Order inside World::frame (ARCHITECTURE.md rule 2):
 //   beginFrame()                  queued callbacks of outside services run first
@@ -35,34 +37,5 @@ class System {
   virtual void sceneLoaded(World&) {}
   virtual void applicationPause(World&, bool paused) {}
 };
-
-}  // namespace engine
-
-// Engine modules install their systems into a new world through installers
-// they register at load time, so the app needs no list of modules.
-#include <functional>
-#include <string>
-
-namespace engine {
-
-class Platform;
-
-struct InstallContext {
-  Platform* platform = nullptr;  // the window, or the headless stand-in
-  bool headless = true;
-};
-
-class SystemInstallers {
- public:
-  using Installer = std::function<void(World&, const InstallContext&)>;
-  // Lower `order` installs first (physics 100, render 200, audio 300, ui 400).
-  static void add(std::string name, int order, Installer installer);
-  static void installAll(World& world, const InstallContext& context);
-  static std::vector<std::string> names();
-};
-
-#define ENGINE_SYSTEM_INSTALLER(Name, Order, Fn)                                 \
-  [[maybe_unused]] static const bool engineInstaller_##Name =                    \
-      (::engine::SystemInstallers::add(#Name, Order, Fn), true)
 
 }  // namespace engine

@@ -494,7 +494,3 @@ void installPhysics(World& world) {
 }
 
 }  // namespace engine
-
-namespace engine {
-ENGINE_SYSTEM_INSTALLER(physics, 100, [](World& world, const InstallContext&) { installPhysics(world); });
-}  // namespace engine

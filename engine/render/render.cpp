@@ -1,25 +1,19 @@
 #include "engine/render/render.h"
 
-#include "engine/app/platform.h"
 #include "engine/core/world.h"
-#include "engine/render/sdl_platform.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
-Renderer& installRenderer(World& world, Platform& platform) {
+Renderer& installRenderer(World& world, Platform& platform, RendererOptions options) {
   if (Renderer* existing = world.system<Renderer>()) return *existing;
-  RendererOptions options;
-  auto* sdl = dynamic_cast<SdlPlatform*>(&platform);
-  options.use_gl = sdl != nullptr && !platform.headless();
-  if (sdl) {
-    options.view_size = [sdl] { return ViewSize{sdl->drawableSize(), sdl->renderResolution()}; };
-    options.shadow_map_size = sdl->options().shadow_map_size;
-  } else {
-    Platform* p = &platform;
-    options.view_size = [p] { return ViewSize{p->windowSize(), {0, 0}}; };
-  }
+  options.use_gl = !platform.headless();
+  Platform* p = &platform;
+  options.view_size = [p] { return ViewSize{p->windowSize(), p->renderResolution()}; };
   Renderer& renderer = world.addSystem<Renderer>(std::move(options));
-  if (sdl) sdl->setContextLostHandler([&renderer] { renderer.contextLost(); });
+  world.app().screenshot = [&world](const std::filesystem::path& file, std::string* why) {
+    return screenshot(world, file, why);
+  };
   return renderer;
 }
 

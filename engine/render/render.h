@@ -3,6 +3,7 @@
 //
 //   SdlPlatform platform(options);          // or a headless platform
 //   installRenderer(world, platform);       // adds the Renderer system
+//   platform.setContextLostHandler([&] { renderer.contextLost(); });  // the app does this
 //   ... world.frame(dt); platform.present(); ...
 //   screenshot(world, "shot.png", &error);  // the --screenshot option, scripts
 //
@@ -20,10 +21,14 @@ namespace engine {
 class World;
 class Platform;
 
-// Adds the Renderer system. With a window platform (SdlPlatform) it draws
-// with GL and follows the window and render resolution; with a headless one
-// it prepares frames only (culling and isVisible still work). Returns it.
-Renderer& installRenderer(World& world, Platform& platform);
+// Adds the Renderer system (an existing one is kept and returned). With a
+// window platform it draws with GL and follows the window and render
+// resolution; with a headless one it prepares frames only (culling and
+// isVisible still work). `options` gives the rest (shadow map size...); its
+// use_gl and view_size come from the platform. Sets world.app().screenshot.
+// The platform's context-lost handler is the app's to set (one handler for
+// every module that holds GL objects): it calls Renderer::contextLost.
+Renderer& installRenderer(World& world, Platform& platform, RendererOptions options = {});
 
 // Draws the world now and writes the window image as a PNG. False with
 // `error` set when the world has no renderer, runs headless, or the file

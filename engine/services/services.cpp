@@ -1,7 +1,6 @@
 #include "engine/services/services.h"
 
 #include "engine/core/file_system.h"
-#include "engine/core/system.h"
 #include "engine/core/world.h"
 #include "engine/services/advertising.h"
 #include "engine/services/analytics_service.h"
@@ -40,12 +39,5 @@ void installServices(World& world, ServicesOptions options) {
   world.addSystem<AnalyticsService>(world, config.analytics, analytics_file, fs);
   world.addSystem<AppPlatformService>(world, config.app_platform, clock);
 }
-
-// After the interface (400): the test advertisements are interface objects.
-ENGINE_SYSTEM_INSTALLER(services, 500, [](World& world, const InstallContext& context) {
-  ServicesOptions options;
-  options.headless = context.headless;
-  installServices(world, std::move(options));
-});
 
 }  // namespace engine::services

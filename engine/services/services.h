@@ -4,8 +4,8 @@
 // with world.system<engine::services::Advertising>() and so on; a world
 // without them (most tests) has none, and the behaviours then do nothing.
 //
-// The app installs them at start-up (ENGINE_SYSTEM_INSTALLER below, after the
-// interface): settings from servicesConfigPath(), the test provider's clock
+// The app installs them at start-up (engine/app/modules.cpp, after the
+// interface: the test advertisements are interface objects): settings from servicesConfigPath(), the test provider's clock
 // Lockstep in headless runs (repeatable under --seed) and RealTime with a
 // window.
 #include <filesystem>

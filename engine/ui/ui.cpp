@@ -1,8 +1,7 @@
 #include "engine/ui/ui.h"
 
-#include "engine/app/platform.h"
-#include "engine/core/system.h"
 #include "engine/core/world.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 
@@ -11,18 +10,18 @@ ui::UiSystem& installUi(World& world) {
   return world.addSystem<ui::UiSystem>();
 }
 
-// After physics, render and audio: the interface draws over the 3D view.
-// Headless runs keep layout and events and draw nothing.
-ENGINE_SYSTEM_INSTALLER(ui, 400, [](World& world, const InstallContext& context) {
+ui::UiSystem& installUi(World& world, Platform& platform) {
   ui::UiSystem& ui = installUi(world);
-  ui.setDrawingEnabled(!context.headless);
+  // Headless runs keep layout and events and draw nothing.
+  ui.setDrawingEnabled(!platform.headless());
   // Pointers arrive in drawable pixels of the window; the display is the
   // whole monitor on a desktop.
-  if (Platform* platform = context.platform)
-    ui.setScreenSource([platform] {
-      const Resolution r = platform->windowSize();
-      return Vec2{float(r.width), float(r.height)};
-    });
-});
+  Platform* p = &platform;
+  ui.setScreenSource([p] {
+    const Resolution r = p->windowSize();
+    return Vec2{float(r.width), float(r.height)};
+  });
+  return ui;
+}
 
 }  // namespace engine

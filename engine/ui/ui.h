@@ -44,7 +44,12 @@
 
 namespace engine {
 
+class Platform;
+
 // Adds the interface system to the world (once; later calls return it).
 ui::UiSystem& installUi(World& world);
+// The same for a run on `platform`: laid out at its window size, drawn unless
+// it is headless. Install it after the renderer: it draws over the 3D view.
+ui::UiSystem& installUi(World& world, Platform& platform);
 
 }  // namespace engine

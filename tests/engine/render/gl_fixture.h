@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
-#include "engine/render/sdl_platform.h"
+#include "engine/platform/sdl_platform.h"
 
 namespace engine::testing {
 
@@ -27,11 +27,17 @@ class GlTest : public ::testing::Test {
     o.window = {width_, height_};
     o.frame_rate = 0;
     o.gles = gles_;
-    o.shadow_map_size = 1024;
     platform_ = std::make_unique<SdlPlatform>(o);
     if (!platform_->ok()) GTEST_SKIP() << "no GL context: " << platform_->error();
     world_ = std::make_unique<World>();
-    renderer_ = &installRenderer(*world_, *platform_);
+    RendererOptions ro;
+    ro.shadow_map_size = 1024;
+    renderer_ = &installRenderer(*world_, *platform_, ro);
+    // What the app's module list does: a lost context reaches the renderer
+    // of the fixture's current world.
+    platform_->setContextLostHandler([this] {
+      if (renderer_) renderer_->contextLost();
+    });
   }
   void TearDown() override {
     if (renderer_ && world_) renderer_->releaseGl();

@@ -20,14 +20,13 @@
 // origin top left.
 #include <array>
 #include <atomic>
-#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/app/platform.h"
 #include "engine/core/application.h"
 #include "engine/core/math.h"
+#include "engine/platform/platform.h"
 
 struct SDL_Window;
 typedef void* SDL_GLContext;
@@ -46,7 +45,6 @@ struct SdlPlatformOptions {
   bool vsync = true;
   int frame_rate = 60;           // frames per second present() waits for; 0: no wait
   bool gles = false;             // GLES 3.0 context (always on Android)
-  int shadow_map_size = 2048;
 };
 
 class SdlPlatform : public Platform {
@@ -66,28 +64,27 @@ class SdlPlatform : public Platform {
   void present() override;
   Resolution windowSize() const override { return drawableSize(); }
   Resolution displaySize() const override;
+  Resolution renderResolution() const override { return render_resolution_; }
   // Sets the resolution the 3D view renders at (scaled to the window) and the
   // fullscreen state (unless the command line locked it).
   void applyResolution(Resolution resolution, bool fullscreen) override;
+  void setFrameRateTarget(int frames_per_second) override { options_.frame_rate = frames_per_second; }
   double now() const override;
 
   // --- window -----------------------------------------------------------------
   Resolution drawableSize() const;
-  Resolution renderResolution() const { return render_resolution_; }  // {0,0}: the window's
   // Desktop fullscreen on the window's display, or back to the window's
   // earlier place and size.
   void setFullscreen(bool fullscreen);
   bool fullscreen() const { return fullscreen_; }
-  void setFrameRateTarget(int frames_per_second) { options_.frame_rate = frames_per_second; }
   int frameRateTarget() const { return options_.frame_rate; }
   const SdlPlatformOptions& options() const { return options_; }
   SDL_Window* window() const { return window_; }
   bool gles() const { return gles_; }
 
-  // Called when the GL context had to be made anew (its objects are gone).
-  void setContextLostHandler(std::function<void()> handler) { context_lost_ = std::move(handler); }
   // Destroys and recreates the GL context, as Android may do behind our
-  // back, and calls the handler. Also the test of the rebuild path.
+  // back, and calls the context-lost handler. Also the test of the rebuild
+  // path.
   bool recreateContext();
 
   // English name of the user's first preferred language ("Portuguese").
@@ -117,7 +114,6 @@ class SdlPlatform : public Platform {
   int windowed_x_ = 0, windowed_y_ = 0;
   Resolution windowed_size_{1344, 756};
   Resolution render_resolution_{0, 0};
-  std::function<void()> context_lost_;
   std::unordered_map<int, SDL_GameController*> gamepads_;  // by joystick instance id
   SDL_Sensor* accelerometer_ = nullptr;
   std::unordered_map<int64_t, int> finger_ids_;

@@ -3,7 +3,7 @@
 // allows; events come only from scripts.
 #include <chrono>
 
-#include "engine/app/platform.h"
+#include "engine/platform/platform.h"
 
 namespace engine {
 

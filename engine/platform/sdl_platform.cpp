@@ -1,4 +1,4 @@
-#include "engine/render/sdl_platform.h"
+#include "engine/platform/sdl_platform.h"
 
 #include <SDL.h>
 
@@ -8,7 +8,6 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/render/gl/gl.h"
 
 namespace engine {
 namespace {
@@ -154,7 +153,7 @@ bool SdlPlatform::recreateContext() {
   if (context_) SDL_GL_DeleteContext(context_);
   context_ = nullptr;
   if (!createContext()) return false;
-  if (context_lost_) context_lost_();
+  notifyContextLost();
   return true;
 }
 
