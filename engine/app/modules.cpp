@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
@@ -13,6 +14,8 @@ namespace {
 
 const ModuleInstaller kModules[] = {
     {"physics", [](World& world, Platform&) { installPhysics(world); }},
+    // Bakes read the physics colliders a scene marks as walkable.
+    {"nav", [](World& world, Platform&) { installNavigation(world); }},
     // Headless runs prepare no frames: no renderer, no screenshots.
     {"render",
      [](World& world, Platform& platform) {

@@ -19,10 +19,8 @@
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
-#if STREETHEAT_HAS_WINDOW
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
-#endif
 
 namespace engine {
 namespace {
@@ -228,7 +226,6 @@ std::string checkLine(const std::vector<std::string>& w) {
   return "unknown command '" + cmd + "'";
 }
 
-#if STREETHEAT_HAS_WINDOW
 // Canvas points to window pixels through the lowest root canvas (the scene's
 // own layout), on the screen the interface lays out for. Null without an
 // interface system.
@@ -241,7 +238,6 @@ std::optional<ui::CanvasMapping> canvasMapping(World& world) {
     if (c->isRoot() && (!base || c->sort_order < base->sort_order)) base = c;
   return ui::CanvasMapping{base ? base->scaleFactor(screen) : 1.0f, screen};
 }
-#endif
 
 // Words split at blanks; a word that starts with a double quote runs to the
 // closing one (blanks and \" inside) and keeps its quotes, so JSON strings
@@ -351,7 +347,6 @@ bool Script::advanceFingers(World& world, const ScriptHost& host) {
   // Lifted last frame: the interface has had its up and click by now.
   std::erase_if(fingers_, [](const Finger& f) { return f.lifted; });
   if (fingers_.empty()) return true;
-#if STREETHEAT_HAS_WINDOW
   const auto mapping = canvasMapping(world);
   if (!mapping) return false;
   Input& input = world.input();
@@ -382,9 +377,6 @@ bool Script::advanceFingers(World& world, const ScriptHost& host) {
     else lift(f);
   }
   return true;
-#else
-  return false;
-#endif
 }
 
 Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
@@ -395,7 +387,7 @@ Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
   releaseTimed(world);
   if (!advanceFingers(world, host)) {
     failure_ = "script " + name_ + ":" + std::to_string(fingers_.front().line) +
-               ": fingers need the interface system (this build has none)";
+               ": fingers need the interface system (none is installed)";
     return State::Failed;
   }
   if (!fingers_.empty()) return State::Running;
@@ -460,13 +452,9 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     f.to = cmd == "tap" ? f.from : Vec2{float(num(w[3])), float(num(w[4]))};
     f.seconds = cmd == "tap" ? 0.0 : num(w[5]);
     f.start = world.time().unscaledTime;
-#if STREETHEAT_HAS_WINDOW
     const auto mapping = canvasMapping(world);
     if (!mapping) return fail(c, "fingers need the interface system (none is installed)");
     world.input().pointerDown(f.id, mapping->toScreen(f.from));
-#else
-    return fail(c, "fingers need the interface system (this build has none)");
-#endif
     fingers_.push_back(f);
     trace({{"x", f.from.x}, {"y", f.from.y}});
     return State::Running;

@@ -400,6 +400,4 @@ void installNavigation(World& world) {
     nav.setCacheDir(world.options().prefs_file.parent_path() / "navcache");
 }
 
-ENGINE_SYSTEM_INSTALLER(nav, 150, [](World& world, const InstallContext&) { installNavigation(world); });
-
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_system.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/render/render.h"
@@ -43,7 +44,7 @@ TEST(Modules, OneListInLayerOrder) {
   // The interface after the renderer (it draws over the 3D view), the
   // services after the interface (their test advertisements are interface
   // objects).
-  EXPECT_EQ(names, (std::vector<std::string>{"physics", "render", "audio", "ui", "services"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"physics", "nav", "render", "audio", "ui", "services"}));
 }
 
 TEST(Modules, AHeadlessRunHasEveryModuleButTheRenderer) {
@@ -52,6 +53,7 @@ TEST(Modules, AHeadlessRunHasEveryModuleButTheRenderer) {
   World world(options());
   installModules(world, platform);
   EXPECT_NE(world.system<PhysicsWorld>(), nullptr);
+  EXPECT_NE(world.system<NavSystem>(), nullptr);
   EXPECT_EQ(world.system<Renderer>(), nullptr);
   EXPECT_FALSE(world.app().screenshot) << "no screenshots without a renderer";
   EXPECT_NE(world.system<AudioSystem>(), nullptr);
