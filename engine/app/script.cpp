@@ -267,28 +267,24 @@ bool splitWords(const std::string& line, std::vector<std::string>& words) {
 
 Object* findScriptObject(World& world, const std::string& written, bool include_inactive) {
   const bool quoted = written.size() >= 2 && written.front() == '"' && written.back() == '"';
-  const std::string name_or_path = quoted ? written.substr(1, written.size() - 2) : written;
-  // "A//B", "/A" and "A/" name nothing (not the object a shorter path would).
-  if (name_or_path.empty() || name_or_path.front() == '/' || name_or_path.back() == '/' ||
-      name_or_path.find("//") != std::string::npos)
-    return nullptr;
-  const auto slash = name_or_path.find('/');
-  const std::string head = name_or_path.substr(0, slash);
-  std::vector<Object*> heads;
-  if (include_inactive) {
-    forEachObject(world, [&](Object* o) {
-      if (o->name() == head) heads.push_back(o);
-    });
-  } else {
-    heads = world.findAll(head);
-  }
-  if (slash == std::string::npos) return heads.empty() ? nullptr : heads.front();
-  const std::string rest = name_or_path.substr(slash + 1);
-  for (Object* h : heads) {
-    Object* o = h->findChild(rest);
-    if (o && !o->destroyed() && (include_inactive || o->activeInHierarchy())) return o;
-  }
-  return nullptr;
+  std::string_view path = written;
+  if (quoted) path = path.substr(1, path.size() - 2);
+  if (!include_inactive) return world.findPath(path);
+  // Inactive objects too: World::findPath's rules over every object. "A//B"
+  // and "A/" name nothing; a leading '/' ties the first name to the roots.
+  const bool anchored = !path.empty() && path.front() == '/';
+  if (anchored) path.remove_prefix(1);
+  if (path.empty() || path.back() == '/' || path.find("//") != std::string_view::npos) return nullptr;
+  const auto slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  Object* found = nullptr;
+  forEachObject(world, [&](Object* o) {
+    if (found || o->name() != head || (anchored && o->parent())) return;
+    Object* leaf = rest.empty() ? o : o->findChild(rest);
+    if (leaf && !leaf->destroyed()) found = leaf;
+  });
+  return found;
 }
 
 std::optional<Script> Script::load(const std::filesystem::path& file, std::string& error) {

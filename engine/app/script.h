@@ -5,7 +5,8 @@
 // before a frame, in order, until one waits; then the frame runs.
 //
 // <Object> is a name ("Button_Play") or a path of names from an object down
-// ("Hud/Button_Pause", "Vehicles/Car_1/Body"); a name with blanks is written
+// ("Hud/Button_Pause", "Vehicles/Car_1/Body"; a leading '/' starts at a root,
+// as World::findPath reads it); a name with blanks is written
 // in double quotes ("Camera_Rig/Main Camera"). Only active objects are
 // found, except by `expect inactive`. Numbers are plain decimals. Positions
 // are world metres; canvas points are units of the interface's reference
@@ -148,10 +149,9 @@ class Script {
   std::string failure_;
 };
 
-// The object a script names: a bare name (an active object of that name) or
-// a path "A/B/C" (an object A, active or not when `include_inactive`, then
-// its children by name), either in double quotes or not. Null when there is
-// none.
-Object* findScriptObject(World& world, const std::string& name_or_path, bool include_inactive = false);
+// The object a script names, in double quotes or not: World::findPath's
+// reading of a name or path (active objects), or with `include_inactive` the
+// same over every object. Null when there is none.
+Object* findScriptObject(World& world, const std::string& written, bool include_inactive = false);
 
 }  // namespace engine

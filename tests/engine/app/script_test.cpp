@@ -172,7 +172,8 @@ TEST_F(ScriptTest, ObjectsAreFoundByNameOrByPathAndInactiveOnesOnlyWhenAskedFor)
   for (const Case& k : {Case{"A/B/C", false, c}, Case{"A/B", false, b}, Case{"B/C", false, c},
                         Case{"C", false, c}, Case{"A/D", false, nullptr}, Case{"A/D", true, d},
                         Case{"D", true, d}, Case{"A/C", false, nullptr}, Case{"X/B", false, nullptr},
-                        Case{"A/B/C/", false, nullptr}, Case{"A//B", false, nullptr}, Case{"/A", false, nullptr},
+                        Case{"A/B/C/", false, nullptr}, Case{"A//B", false, nullptr}, Case{"/A", false, a}, Case{"/A/B/C", false, c}, Case{"/B/C", false, nullptr},
+                        Case{"/A/D", true, d}, Case{"/D", true, nullptr},
                         Case{"\"A/B/Main Camera\"", false, camera}, Case{"\"Main Camera\"", false, camera}})
     EXPECT_EQ(engine::findScriptObject(world, k.name, k.include_inactive), k.found)
         << k.name << (k.include_inactive ? " (inactive too)" : "");
