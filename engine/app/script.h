@@ -70,6 +70,10 @@
 //                                       behaviour type ("AudioSource"; objects with
 //                                       an enabled one), tag:<Tag> or name:<Name>
 //
+// With --trace, actions are "script" lines (a finger's lift names what it
+// went down on: "pressed"), watched positions "position" lines; the trace
+// also holds "timescale" changes and sound "audio" starts and "audio_stop"s.
+//
 // A line that cannot run (unknown command, missing or bad argument, unknown
 // key, axis or operator) is refused before the run starts with
 // "script <file>:<line>: ..." and exit code 2. A failed expectation, or an
