@@ -26,9 +26,9 @@ Vec3 toEulerDegrees(const Quat& q) {
   return glm::degrees(Vec3{x, y, z});
 }
 
-Quat lookRotation(const Vec3& forward, const Vec3& up) {
+Quat lookRotation(const Vec3& forward, const Vec3& up, const Quat& keep) {
   const float len = glm::length(forward);
-  if (len < 1e-6f) return Quat(1, 0, 0, 0);
+  if (!(len >= 1e-6f) || !std::isfinite(len)) return keep;  // NaN fails the first test
   const Vec3 f = forward / len;
   Vec3 r = glm::cross(up, f);
   if (glm::length(r) < 1e-6f) r = glm::cross(Vec3{0, 0, -1}, f);

@@ -30,7 +30,10 @@ inline constexpr Vec3 kUp{0, 1, 0};
 // Euler degrees (x pitch, y yaw, z roll) to a rotation: yaw, then pitch, then roll.
 Quat eulerDegrees(const Vec3& degrees);
 Vec3 toEulerDegrees(const Quat& q);
-// Rotation that looks along `forward` with `up` as the up hint.
-Quat lookRotation(const Vec3& forward, const Vec3& up = kUp);
+// Rotation that looks along `forward` with `up` as the up hint (any up that
+// is parallel to forward is replaced by another axis). A forward of no length
+// (under 1e-6) or not finite has no direction: `keep` is returned, so pass
+// the current rotation to keep it.
+Quat lookRotation(const Vec3& forward, const Vec3& up = kUp, const Quat& keep = Quat(1, 0, 0, 0));
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -57,7 +58,16 @@ void Object::setLocalPosition(const Vec3& p) {
   markTransformDirty();
 }
 
+namespace {
+// A zero or broken quaternion has no rotation to normalise to.
+bool usableRotation(const Quat& q) {
+  const float len = glm::length(q);
+  return len >= 1e-6f && std::isfinite(len);
+}
+}  // namespace
+
 void Object::setLocalRotation(const Quat& q) {
+  if (!usableRotation(q)) return;
   local_rotation_ = glm::normalize(q);
   markTransformDirty();
 }
@@ -104,6 +114,7 @@ void Object::setPosition(const Vec3& p) {
 }
 
 void Object::setRotation(const Quat& q) {
+  if (!usableRotation(q)) return;
   local_rotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
   markTransformDirty();
 }
@@ -122,9 +133,7 @@ Vec3 Object::inverseTransformPoint(const Vec3& world) const {
 }
 
 void Object::lookAt(const Vec3& target, const Vec3& up) {
-  const Vec3 dir = target - position();
-  if (glm::length(dir) < 1e-6f) return;
-  setRotation(lookRotation(dir, up));
+  setRotation(lookRotation(target - position(), up, rotation()));
 }
 
 // --- hierarchy ---------------------------------------------------------------

@@ -56,6 +56,8 @@ class Object : public Handled {
   Quat localRotation() const { return local_rotation_; }
   Vec3 localScale() const { return local_scale_; }
   void setLocalPosition(const Vec3& p);
+  // Rotations are normalised; one of no length or not finite is ignored (the
+  // object keeps its rotation rather than snapping to a broken one).
   void setLocalRotation(const Quat& q);
   void setLocalScale(const Vec3& s);
   void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(eulerDegrees(degrees)); }
@@ -86,6 +88,8 @@ class Object : public Handled {
   void rotate(const Vec3& local_euler_degrees) {
     setLocalRotation(local_rotation_ * eulerDegrees(local_euler_degrees));
   }
+  // Turns +Z toward the target; a target at the object's own position keeps
+  // the rotation.
   void lookAt(const Vec3& target, const Vec3& up = kUp);
   // Bumped on every change of this object's world pose (also through a parent).
   uint64_t transformVersion() const { return transform_version_; }

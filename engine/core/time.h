@@ -6,10 +6,12 @@
 
 namespace engine {
 
+inline constexpr float kDefaultFixedDeltaTime = 0.02f;  // s of scaled time per physics step
+
 struct Time {
   float deltaTime = 0.0f;           // s, scaled; the fixed step inside fixedUpdate
   float unscaledDeltaTime = 0.0f;   // s
-  float fixedDeltaTime = 0.02f;     // s of scaled time per physics step
+  float fixedDeltaTime = kDefaultFixedDeltaTime;  // s of scaled time per physics step
   float timeScale = 1.0f;           // 0 stops game time
   double time = 0.0;                // s of scaled time since start
   double unscaledTime = 0.0;        // s since start
@@ -19,6 +21,12 @@ struct Time {
   // A frame longer than this (a stall, a breakpoint) counts as this long, so
   // physics does not spiral.
   float maximumDeltaTime = 1.0f / 3.0f;  // s
+
+  // What every scene load does: normal speed, the default physics step.
+  void resetScales() {
+    timeScale = 1.0f;
+    fixedDeltaTime = kDefaultFixedDeltaTime;
+  }
 };
 
 }  // namespace engine

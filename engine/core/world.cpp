@@ -44,6 +44,7 @@ void guarded(const char* what, Behaviour* b, Fn&& fn) {
 
 struct World::PendingLoad {
   std::string name;
+  std::shared_ptr<const SceneData> data;  // already read (loadSceneNow inside a frame)
   bool async = false;
   uint64_t requested_frame = 0;
   std::future<std::pair<std::shared_ptr<const SceneData>, std::string>> future;
@@ -475,6 +476,16 @@ bool World::loadSceneNow(std::string_view name) {
     Log::error("Scene load failed: " + error);
     return false;
   }
+  if (in_frame_ || replacing_) {
+    // A phase (or the creation callbacks of a load) is walking the lists:
+    // the replacement waits for the end of the frame, in order with the
+    // other requests.
+    auto load = std::make_unique<PendingLoad>();
+    load->name = std::string(name);
+    load->data = std::move(data);
+    pending_loads_.push_back(std::move(load));
+    return true;
+  }
   return replaceScene(std::string(name), std::move(data));
 }
 
@@ -485,7 +496,9 @@ void World::applySceneLoads() {
     PendingLoad& load = *pending_loads_.front();
     std::shared_ptr<const SceneData> data;
     std::string error;
-    if (load.async) {
+    if (load.data) {
+      data = load.data;
+    } else if (load.async) {
       // Deterministic runs (headless, tests) take the scene at the end of
       // the frame after the request, however long the worker needed.
       const bool ready =
@@ -525,6 +538,13 @@ bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneDat
     return false;
   }
   auto built = builder.release();
+  // Nested requests (a creation callback asking for another scene) wait for
+  // the end of the frame.
+  struct Replacing {
+    bool& flag;
+    explicit Replacing(bool& f) : flag(f) { flag = true; }
+    ~Replacing() { flag = false; }
+  } replacing(replacing_);
   for (auto& s : systems_) s->sceneUnloading(*this);
   // The old scene goes, except what survives scene loads.
   for (Object* r : store_.allRoots())
@@ -537,6 +557,9 @@ bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneDat
   for (Object* o : built) o->scene_id_ = new_scene;
   for (Object* r : builder.roots()) linkObject(r, nullptr);
   accumulator_ = 0.0;
+  // A run left in slow motion or paused (whose resetting call died with the
+  // old scene) must not carry that into the next scene.
+  time_.resetScales();
   if (trace_) trace_->event("scene", {{"name", name}});
   Log::info("Scene loaded: " + name);
   runCreation(built);

@@ -89,6 +89,11 @@ class World {
   size_t objectCount() const { return store_.size(); }
 
   // --- scenes -----------------------------------------------------------------
+  // Every load keeps the objects that survive scene loads, puts the time
+  // scale back to 1 and the fixed step back to 0.02 s (Time::resetScales),
+  // then runs the creation callbacks of the new scene (which may set them
+  // again).
+  //
   // Synchronous: the scene is replaced after this frame, before the next one.
   void loadScene(std::string name);
   // Asynchronous: the file is read and checked on a worker thread while the
@@ -97,6 +102,11 @@ class World {
   void loadSceneAsync(std::string name);
   // Replaces the scene right now (boot, tests). On a bad file the error line is
   // written, the current scene stays, and false is returned.
+  // Inside a frame (a behaviour's callback, a system's hook) or inside the
+  // creation callbacks of another load, the lists are being walked: the file
+  // is read and checked now (false on a bad one), and the replacement takes
+  // place at the end of the frame, in order with other requests, as
+  // loadScene's would. True then means "will be replaced".
   bool loadSceneNow(std::string_view name);
   const std::string& sceneName() const { return scene_name_; }
   bool sceneLoadPending() const;
@@ -210,7 +220,8 @@ class World {
   struct PendingLoad;
   std::vector<std::unique_ptr<PendingLoad>> pending_loads_;
   double accumulator_ = 0.0;
-  bool in_frame_ = false;
+  bool in_frame_ = false;   // frame() is running: scene replacements wait for its end
+  bool replacing_ = false;  // replaceScene() is running its callbacks
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systems_by_type_;
