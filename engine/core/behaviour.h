@@ -119,6 +119,7 @@ class Behaviour : public Handled {
   friend class Object;
   friend class Registry;
   friend class ObjectStore;
+  friend class PhaseLists;
   friend struct TypeBucket;
   friend struct Object::Access;
   Object* object_ = nullptr;

@@ -5,12 +5,14 @@
 #include <future>
 
 #include "engine/core/file_system.h"
+#include "engine/core/guarded.h"
 #include "engine/core/internal.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/scene_builder.h"
 #include "engine/core/scene_library.h"
+#include "engine/core/scene_loader.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/trace.h"
 
@@ -25,30 +27,7 @@ struct CurrentWorld {
   ~CurrentWorld() { g_current = saved; }
 };
 
-// Nothing a behaviour throws may leave the frame loop: it is logged and the
-// loop goes on with the next behaviour.
-template <class Fn>
-void guarded(const char* what, Behaviour* b, Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Log::error(std::string(what) + " of " + b->typeName() + " on '" + b->object().path() +
-               "' threw: " + e.what());
-  } catch (...) {
-    Log::error(std::string(what) + " of " + b->typeName() + " on '" + b->object().path() +
-               "' threw");
-  }
-}
-
 }  // namespace
-
-struct World::PendingLoad {
-  std::string name;
-  std::shared_ptr<const SceneData> data;  // already read (loadSceneNow inside a frame)
-  bool async = false;
-  uint64_t requested_frame = 0;
-  std::future<std::pair<std::shared_ptr<const SceneData>, std::string>> future;
-};
 
 World* World::current() { return g_current; }
 
@@ -57,6 +36,7 @@ World::World(WorldOptions options)
   FileSystem& fs = options_.file_system ? *options_.file_system : FileSystem::real();
   prefs_ = std::make_unique<Prefs>(options_.prefs_file, fs);
   scenes_ = std::make_unique<SceneLibrary>(options_.assets_dir, fs);
+  loader_ = std::make_unique<SceneLoader>(*scenes_, options_.deterministic_loads);
   sequences_ = std::make_unique<SequenceScheduler>(*this);
   delayed_ = std::make_unique<DelayedCalls>(*this);
   // The game's one world is current on its thread from the start, so engine
@@ -71,16 +51,13 @@ World::~World() {
 
 void World::shutdown() {
   CurrentWorld cw(this);
-  for (auto& load : pending_loads_)
-    if (load->future.valid()) load->future.wait();
-  pending_loads_.clear();
+  loader_->cancelAll();
   if (prefs_) prefs_->flush();
   // Destroy every root with its callbacks, persistent ones too.
   for (Object* r : store_.allRoots())
     if (store_.contains(r)) destroyNow(r);
   store_.clear();  // detached leftovers of a failed build, if any
   sequences_->stopAll();
-  systems_by_type_.clear();
   systems_.clear();
 }
 
@@ -89,7 +66,7 @@ void World::shutdown() {
 Object* World::newObject(std::string name) {
   auto obj = std::unique_ptr<Object>(new Object(*this, std::move(name)));
   Object* raw = obj.get();
-  raw->scene_id_ = scene_id_;
+  raw->scene_id_ = loader_->sceneId();
   store_.add(std::move(obj));
   return raw;
 }
@@ -137,103 +114,14 @@ void World::enableBehaviour(Behaviour* b) {
   guarded("onEnable", b, [&] { b->onEnable(); });
   if (!b->isActiveAndEnabled()) return;
   if (b->started_)
-    addToPhases(b);
+    phases_.add(b);
   else
-    queueStart(b);
+    phases_.queueStart(b);
 }
 
 void World::disableBehaviour(Behaviour* b) {
-  removeFromPhases(b);
+  phases_.remove(b);
   guarded("onDisable", b, [&] { b->onDisable(); });
-}
-
-void World::queueStart(Behaviour* b) {
-  if (b->start_queued_) return;
-  b->start_queued_ = true;
-  pending_starts_.push_back(b);
-}
-
-void World::runPendingStarts() {
-  // Starts may create objects whose behaviours start in the same pass.
-  for (int round = 0; round < 64 && !pending_starts_.empty(); ++round) {
-    std::vector<Handle<Behaviour>> batch;
-    batch.swap(pending_starts_);
-    for (const Handle<Behaviour>& h : batch) {
-      Behaviour* b = h.get();
-      if (!b) continue;  // destroyed meanwhile
-      b->start_queued_ = false;
-      if (b->started_ || !b->isActiveAndEnabled()) continue;
-      b->started_ = true;
-      guarded("onStart", b, [&] { b->onStart(); });
-      if (b->isActiveAndEnabled()) addToPhases(b);
-    }
-  }
-}
-
-void World::addToPhases(Behaviour* b) {
-  if (b->in_phase_lists_ || b->phases_ == 0) return;
-  b->in_phase_lists_ = true;
-  PhaseList* lists[3] = {&update_list_, &fixed_list_, &late_list_};
-  const uint8_t bits[3] = {kPhaseUpdate, kPhaseFixedUpdate, kPhaseLateUpdate};
-  for (int k = 0; k < 3; ++k) {
-    if (!(b->phases_ & bits[k])) continue;
-    b->phase_slot_[k] = uint32_t(lists[k]->items.size());
-    lists[k]->items.push_back(b);
-    ++lists[k]->live;
-  }
-}
-
-void World::removeFromPhases(Behaviour* b) {
-  if (!b->in_phase_lists_) return;
-  b->in_phase_lists_ = false;
-  PhaseList* lists[3] = {&update_list_, &fixed_list_, &late_list_};
-  const uint8_t bits[3] = {kPhaseUpdate, kPhaseFixedUpdate, kPhaseLateUpdate};
-  for (int k = 0; k < 3; ++k) {
-    if (!(b->phases_ & bits[k])) continue;
-    auto& items = lists[k]->items;
-    const uint32_t slot = b->phase_slot_[k];
-    if (slot < items.size() && items[slot] == b) {
-      items[slot] = nullptr;
-      lists[k]->holes = true;
-      --lists[k]->live;
-    }
-  }
-}
-
-template <class Fn>
-void World::runPhase(PhaseList& list, Fn&& call) {
-  // Behaviours added during the walk wait for the next frame; removed ones
-  // leave a hole that is closed after the walk.
-  const size_t n = list.items.size();
-  size_t i = 0;
-  while (i < n) {
-    try {
-      for (; i < n; ++i)
-        if (Behaviour* b = list.items[i]) call(b);
-    } catch (const std::exception& e) {
-      Behaviour* b = list.items[i];
-      Log::error(std::string("A behaviour step threw") +
-                 (b ? " in " + b->typeName() + " on '" + b->object().path() + "'" : "") + ": " +
-                 e.what());
-      ++i;
-    } catch (...) {
-      Log::error("A behaviour step threw an unknown exception");
-      ++i;
-    }
-  }
-}
-
-void World::compact(PhaseList& list, int k) {
-  if (!list.holes) return;
-  auto& items = list.items;
-  size_t w = 0;
-  for (size_t r = 0; r < items.size(); ++r) {
-    if (!items[r]) continue;
-    items[r]->phase_slot_[k] = uint32_t(w);
-    items[w++] = items[r];
-  }
-  items.resize(w);
-  list.holes = false;
 }
 
 void World::activateTree(Object* o, bool active) {
@@ -301,16 +189,16 @@ Object* World::instantiateWithPose(const TemplateRef& tmpl, Object* parent,
 void World::destroy(Object* object, float delay_seconds) {
   if (!object || object->destroy_pending_) return;
   if (delay_seconds > 0.0f) {
-    delayed_destroys_.push_back({ObjectRef(object), time_.time + delay_seconds});
+    destroys_.requestAt(object, time_.time + delay_seconds);
     return;
   }
   object->destroy_pending_ = true;
-  pending_destroys_.push_back(object);
+  destroys_.request(object);
 }
 
 void World::destroy(Behaviour* behaviour) {
   if (!behaviour || behaviour->destroy_pending_) return;
-  pending_behaviour_destroys_.push_back(behaviour);
+  destroys_.request(behaviour);
   // Marked at the end of the frame, so it still runs this frame like others.
 }
 
@@ -326,27 +214,9 @@ bool World::isPersistent(const Object* object) const {
 }
 
 void World::runDueDestroys() {
-  for (auto& d : delayed_destroys_)
-    if (time_.time >= d.at - 1e-9)
-      if (Object* o = d.object.get()) destroy(o);
-  delayed_destroys_.erase(std::remove_if(delayed_destroys_.begin(), delayed_destroys_.end(),
-                                         [&](const DelayedDestroy& d) {
-                                           return !d.object.get() || d.object->destroy_pending_;
-                                         }),
-                          delayed_destroys_.end());
-  for (int round = 0; round < 16; ++round) {
-    if (pending_destroys_.empty() && pending_behaviour_destroys_.empty()) break;
-    std::vector<Behaviour*> bs;
-    bs.swap(pending_behaviour_destroys_);
-    std::vector<Handle<Behaviour>> handles(bs.begin(), bs.end());
-    for (auto& h : handles)
-      if (Behaviour* b = h.get()) destroyBehaviourNow(b);
-    std::vector<Object*> os;
-    os.swap(pending_destroys_);
-    std::vector<ObjectRef> refs(os.begin(), os.end());
-    for (auto& r : refs)
-      if (Object* o = r.get()) destroyNow(o);
-  }
+  for (Object* o : destroys_.takeDue(time_.time)) destroy(o);
+  destroys_.run([this](Behaviour* b) { destroyBehaviourNow(b); },
+                [this](Object* o) { destroyNow(o); });
 }
 
 // The destruction callback, then nothing of the world refers to it any more.
@@ -355,7 +225,7 @@ void World::retireBehaviour(Behaviour* b) {
   if (b->created_) guarded("onDestroy", b, [&] { b->onDestroy(); });
   sequences_->stopOwnedBy(b);
   delayed_->cancel(b, {});
-  removeFromPhases(b);
+  phases_.remove(b);
   store_.unindexType(b);
 }
 
@@ -416,16 +286,15 @@ void World::Internal::deleteDetached(World& w, Object* o) {
 }
 
 bool World::Internal::validatedTemplate(World& w, const TemplateData* t) {
-  return w.validated_templates_.count(t) > 0;
+  return w.loader_->validated(t);
 }
 
 void World::Internal::markValidated(World& w, std::shared_ptr<const TemplateData> t) {
-  const TemplateData* key = t.get();
-  w.validated_templates_[key] = std::move(t);
+  w.loader_->markValidated(std::move(t));
 }
 
 void World::Internal::forgetValidated(World& w, const TemplateData* t) {
-  w.validated_templates_.erase(t);
+  w.loader_->forgetValidated(t);
 }
 
 // --- finding ---------------------------------------------------------------------
@@ -446,27 +315,17 @@ std::vector<Object*> World::roots() const { return store_.listedRoots(); }
 
 // --- scenes ----------------------------------------------------------------------
 
-void World::loadScene(std::string name) {
-  auto load = std::make_unique<PendingLoad>();
-  load->name = std::move(name);
-  pending_loads_.push_back(std::move(load));
-}
+void World::loadScene(std::string name) { loader_->requestSync(std::move(name)); }
 
 void World::loadSceneAsync(std::string name) {
-  auto load = std::make_unique<PendingLoad>();
-  load->name = name;
-  load->async = true;
-  load->requested_frame = time_.frameCount;
-  SceneLibrary* lib = scenes_.get();
-  load->future = std::async(std::launch::async, [lib, name] {
-    std::string error;
-    auto data = lib->scene(name, error);
-    return std::make_pair(std::move(data), std::move(error));
-  });
-  pending_loads_.push_back(std::move(load));
+  loader_->requestAsync(std::move(name), time_.frameCount);
 }
 
-bool World::sceneLoadPending() const { return !pending_loads_.empty(); }
+bool World::sceneLoadPending() const { return loader_->pending(); }
+
+const std::string& World::sceneName() const { return loader_->sceneName(); }
+
+uint32_t World::sceneId() const { return loader_->sceneId(); }
 
 bool World::loadSceneNow(std::string_view name) {
   CurrentWorld cw(this);
@@ -480,46 +339,15 @@ bool World::loadSceneNow(std::string_view name) {
     // A phase (or the creation callbacks of a load) is walking the lists:
     // the replacement waits for the end of the frame, in order with the
     // other requests.
-    auto load = std::make_unique<PendingLoad>();
-    load->name = std::string(name);
-    load->data = std::move(data);
-    pending_loads_.push_back(std::move(load));
+    loader_->requestRead(std::string(name), std::move(data));
     return true;
   }
   return replaceScene(std::string(name), std::move(data));
 }
 
 void World::applySceneLoads() {
-  // One replacement per frame, in the order asked; an asynchronous load that
-  // is not ready yet holds back the ones behind it.
-  while (!pending_loads_.empty()) {
-    PendingLoad& load = *pending_loads_.front();
-    std::shared_ptr<const SceneData> data;
-    std::string error;
-    if (load.data) {
-      data = load.data;
-    } else if (load.async) {
-      // Deterministic runs (headless, tests) take the scene at the end of
-      // the frame after the request, however long the worker needed.
-      const bool ready =
-          load.future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-      if (!ready && !(options_.deterministic_loads && load.requested_frame < time_.frameCount))
-        return;
-      auto [d, e] = load.future.get();
-      data = std::move(d);
-      error = std::move(e);
-    } else {
-      data = scenes_->scene(load.name, error);
-    }
-    const std::string name = load.name;
-    pending_loads_.erase(pending_loads_.begin());
-    if (!data) {
-      Log::error("Scene load failed: " + error);
-      continue;
-    }
-    replaceScene(name, std::move(data));
-    return;
-  }
+  // One replacement per frame, in the order asked.
+  if (auto ready = loader_->next(time_.frameCount)) replaceScene(ready->name, std::move(ready->data));
 }
 
 bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneData> data) {
@@ -528,7 +356,7 @@ bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneDat
     return scenes_->templateByName(n, e);
   };
   SceneBuilder builder(*this, lookup);
-  const uint32_t new_scene = scene_id_ + 1;
+  const uint32_t new_scene = loader_->sceneId() + 1;
   for (const auto& desc : data->objects) {
     if (!builder.build(desc, data->file, false)) break;
   }
@@ -545,15 +373,13 @@ bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneDat
     explicit Replacing(bool& f) : flag(f) { flag = true; }
     ~Replacing() { flag = false; }
   } replacing(replacing_);
-  for (auto& s : systems_) s->sceneUnloading(*this);
+  for (auto& s : systems_.all()) s->sceneUnloading(*this);
   // The old scene goes, except what survives scene loads.
   for (Object* r : store_.allRoots())
     if (store_.contains(r) && !r->persistent_) destroyNow(r);
   // Scene-local templates validated for the old scene may be freed now.
-  for (auto it = validated_templates_.begin(); it != validated_templates_.end();)
-    it = it->second.use_count() == 1 ? validated_templates_.erase(it) : std::next(it);
-  scene_name_ = name;
-  scene_id_ = new_scene;
+  loader_->dropUnusedTemplates();
+  loader_->setCurrent(name, new_scene);
   for (Object* o : built) o->scene_id_ = new_scene;
   for (Object* r : builder.roots()) linkObject(r, nullptr);
   accumulator_ = 0.0;
@@ -563,33 +389,13 @@ bool World::replaceScene(const std::string& name, std::shared_ptr<const SceneDat
   if (trace_) trace_->event("scene", {{"name", name}});
   Log::info("Scene loaded: " + name);
   runCreation(built);
-  for (auto& s : systems_) s->sceneLoaded(*this);
+  for (auto& s : systems_.all()) s->sceneLoaded(*this);
   return true;
 }
 
 // --- frame -----------------------------------------------------------------------
 
-void World::post(std::function<void()> callback) {
-  std::lock_guard lock(posted_mutex_);
-  posted_.push_back(std::move(callback));
-}
-
-void World::runPosted() {
-  std::vector<std::function<void()>> batch;
-  {
-    std::lock_guard lock(posted_mutex_);
-    batch.swap(posted_);
-  }
-  for (auto& fn : batch) {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      Log::error(std::string("A service callback threw: ") + e.what());
-    } catch (...) {
-      Log::error("A service callback threw");
-    }
-  }
-}
+void World::post(std::function<void()> callback) { posted_.post(std::move(callback)); }
 
 void World::frame(float unscaled_dt) {
   CurrentWorld cw(this);
@@ -602,9 +408,9 @@ void World::frame(float unscaled_dt) {
   time_.deltaTime = dt * time_.timeScale;
   time_.time += time_.deltaTime;
 
-  runPosted();
-  for (auto& s : systems_) s->beginFrame(*this);
-  runPendingStarts();
+  posted_.run();
+  for (auto& s : systems_.all()) s->beginFrame(*this);
+  phases_.runStarts();
 
   // Physics: fixed steps of scaled time; none at time scale 0.
   accumulator_ += time_.deltaTime;
@@ -615,32 +421,29 @@ void World::frame(float unscaled_dt) {
     const float fdt = time_.fixedDeltaTime;
     time_.inFixedStep = true;
     time_.deltaTime = fdt;
-    runPhase(fixed_list_, [](Behaviour* b) { b->fixedUpdate(); });
-    compact(fixed_list_, 1);
-    for (auto& s : systems_) s->physicsStep(*this, fdt);
+    phases_.runFixedUpdate();
+    for (auto& s : systems_.all()) s->physicsStep(*this, fdt);
     time_.fixedTime += fdt;
     accumulator_ -= fdt;
     time_.inFixedStep = false;
     time_.deltaTime = frame_dt;
-    runPendingStarts();
+    phases_.runStarts();
     ++steps;
   }
   if (steps == 16) accumulator_ = 0.0;  // far behind: drop the backlog
 
-  runPendingStarts();
-  runPhase(update_list_, [](Behaviour* b) { b->update(); });
-  compact(update_list_, 0);
+  phases_.runStarts();
+  phases_.runUpdate();
   sequences_->runDue();
   delayed_->runDue();
-  runPendingStarts();
-  runPhase(late_list_, [](Behaviour* b) { b->lateUpdate(); });
-  compact(late_list_, 2);
-  for (auto& s : systems_) s->afterLateUpdate(*this);
-  for (auto& s : systems_) s->render(*this);
+  phases_.runStarts();
+  phases_.runLateUpdate();
+  for (auto& s : systems_.all()) s->afterLateUpdate(*this);
+  for (auto& s : systems_.all()) s->render(*this);
   sequences_->runEndOfFrame();
   runDueDestroys();
   applySceneLoads();
-  for (auto& s : systems_) s->endFrame(*this);
+  for (auto& s : systems_.all()) s->endFrame(*this);
   prefs_->tick(time_.unscaledTime);
   in_frame_ = false;
 }
@@ -663,7 +466,7 @@ void World::applicationPause(bool paused) {
   }
   for (auto& h : targets)
     if (Behaviour* b = h.get()) guarded("onApplicationPause", b, [&] { b->onApplicationPause(paused); });
-  for (auto& s : systems_) s->applicationPause(*this, paused);
+  for (auto& s : systems_.all()) s->applicationPause(*this, paused);
   if (paused) prefs_->flush();
 }
 

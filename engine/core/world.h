@@ -3,15 +3,21 @@
 // input, random, saved preferences, the application and the engine systems.
 // One world per process in the game; tests make as many as they like, one
 // after another.
+//
+// World is the face the game calls; each of its jobs is a class of its own:
+//   ObjectStore   objects and their name, tag, type and root indices
+//   PhaseLists    the per-phase behaviour lists and the starts waiting
+//   DestroyQueue  destroys carried out at the end of the frame
+//   SceneLoader   scene requests, asynchronous reads, checked templates
+//   SystemSet     the engine systems and their order
+//   PostQueue     callbacks posted from other threads
+// World itself runs the lifecycle callbacks and the order of a frame.
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/application.h"
@@ -19,10 +25,14 @@
 #include "engine/core/input.h"
 #include "engine/core/message.h"
 #include "engine/core/object.h"
+#include "engine/core/destroy_queue.h"
 #include "engine/core/object_store.h"
+#include "engine/core/phase_lists.h"
+#include "engine/core/post_queue.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_library.h"
 #include "engine/core/system.h"
+#include "engine/core/system_set.h"
 #include "engine/core/template.h"
 #include "engine/core/time.h"
 
@@ -34,6 +44,7 @@ class TraceSink;
 class SequenceScheduler;
 class DelayedCalls;
 class SceneLibrary;
+class SceneLoader;
 
 struct WorldOptions {
   std::filesystem::path assets_dir = "assets";  // scenes/ and templates/ below it
@@ -108,10 +119,10 @@ class World {
   // place at the end of the frame, in order with other requests, as
   // loadScene's would. True then means "will be replaced".
   bool loadSceneNow(std::string_view name);
-  const std::string& sceneName() const { return scene_name_; }
+  const std::string& sceneName() const;
   bool sceneLoadPending() const;
   SceneLibrary& scenes() { return *scenes_; }
-  uint32_t sceneId() const { return scene_id_; }
+  uint32_t sceneId() const;
 
   // --- frame ------------------------------------------------------------------
   // Runs one frame of `unscaled_dt` seconds (see engine/core/system.h).
@@ -139,16 +150,11 @@ class World {
 
   template <class T>
   T* system() const {
-    auto it = systems_by_type_.find(std::type_index(typeid(T)));
-    return it == systems_by_type_.end() ? nullptr : static_cast<T*>(it->second);
+    return systems_.get<T>();
   }
   template <class T, class... Args>
   T& addSystem(Args&&... args) {
-    auto sys = std::make_unique<T>(std::forward<Args>(args)...);
-    T& ref = *sys;
-    systems_by_type_[std::type_index(typeid(T))] = sys.get();
-    systems_.push_back(std::move(sys));
-    return ref;
+    return systems_.add<T>(std::forward<Args>(args)...);
   }
 
   // The world whose frame or load is running (behaviours' world() is better).
@@ -162,12 +168,6 @@ class World {
   friend class Behaviour;
   friend struct Internal;
 
-  struct PhaseList {
-    std::vector<Behaviour*> items;
-    size_t live = 0;
-    bool holes = false;
-  };
-
   Object* newObject(std::string name);
   Object* instantiateWithPose(const TemplateRef& tmpl, Object* parent,
                               const std::pair<Vec3, Quat>* world_pose);
@@ -177,20 +177,12 @@ class World {
   void createBehaviour(Behaviour* b);
   void enableBehaviour(Behaviour* b);
   void disableBehaviour(Behaviour* b);
-  void queueStart(Behaviour* b);
-  void runPendingStarts();
-  void addToPhases(Behaviour* b);
-  void removeFromPhases(Behaviour* b);
-  template <class Fn>
-  void runPhase(PhaseList& list, Fn&& call);
-  void compact(PhaseList& list, int phase_index);
   void runDueDestroys();
   void destroyNow(Object* o);
   void destroyBehaviourNow(Behaviour* b);
   void retireBehaviour(Behaviour* b);
   void applySceneLoads();
   bool replaceScene(const std::string& name, std::shared_ptr<const struct SceneData> data);
-  void runPosted();
 
   WorldOptions options_;
   Time time_;
@@ -205,31 +197,15 @@ class World {
 
   ObjectStore store_;
 
-  PhaseList update_list_, fixed_list_, late_list_;
-  std::vector<Handle<Behaviour>> pending_starts_;  // handles: a destroyed one reads null
-  std::vector<Object*> pending_destroys_;
-  std::vector<Behaviour*> pending_behaviour_destroys_;
-  struct DelayedDestroy {
-    ObjectRef object;
-    double at;  // scaled time
-  };
-  std::vector<DelayedDestroy> delayed_destroys_;
-
-  std::string scene_name_;
-  uint32_t scene_id_ = 0;
-  struct PendingLoad;
-  std::vector<std::unique_ptr<PendingLoad>> pending_loads_;
-  double accumulator_ = 0.0;
+  PhaseLists phases_;
+  DestroyQueue destroys_;
+  std::unique_ptr<SceneLoader> loader_;
+  double accumulator_ = 0.0;  // s of scaled time not yet simulated by physics
   bool in_frame_ = false;   // frame() is running: scene replacements wait for its end
   bool replacing_ = false;  // replaceScene() is running its callbacks
 
-  std::vector<std::unique_ptr<System>> systems_;
-  std::unordered_map<std::type_index, System*> systems_by_type_;
-
-  std::map<const TemplateData*, std::shared_ptr<const TemplateData>> validated_templates_;
-
-  std::mutex posted_mutex_;
-  std::vector<std::function<void()>> posted_;
+  SystemSet systems_;
+  PostQueue posted_;
 };
 
 namespace detail {
