@@ -1,6 +1,10 @@
 #include "engine/render/frustum.h"
 
+#include <cmath>
+
+#include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 
@@ -14,23 +18,22 @@ Frustum Frustum::fromMatrix(const Mat4& m) {
   return f;
 }
 
-namespace {
-int g_target_w = 1344, g_target_h = 756;
+Resolution viewTargetSize(const World& world) {
+  if (const Renderer* r = world.system<Renderer>()) return r->sceneSize();
+  return {1344, 756};
 }
 
-void setCullingTargetSize(int w, int h) {
-  if (w > 0 && h > 0) {
-    g_target_w = w;
-    g_target_h = h;
-  }
+Frustum cameraFrustum(const Camera& cam, Resolution target) {
+  return Frustum::fromMatrix(cam.viewProjection(cam.aspectFor(target.width, target.height)));
 }
 
-bool visibleToAnyCamera(const World& world, const Vec4& sphere, int layer) {
-  for (Camera* cam : Camera::all(world)) {
+bool visibleToAnyCamera(const World& world, const Vec4& sphere, const WorldBox& box, int layer) {
+  const std::vector<Camera*> cameras = Camera::all(world);
+  if (cameras.empty()) return false;
+  const Resolution target = viewTargetSize(world);
+  for (const Camera* cam : cameras) {
     if (!(cam->culling_mask & (1 << (layer & 31)))) continue;
-    const Frustum f =
-        Frustum::fromMatrix(cam->viewProjection(cam->aspectFor(g_target_w, g_target_h)));
-    if (f.intersectsSphere(Vec3(sphere), sphere.w)) return true;
+    if (cameraFrustum(*cam, target).intersectsBounds(sphere, box)) return true;
   }
   return false;
 }

@@ -36,15 +36,31 @@ struct Bounds {
   float radius() const { return glm::length(max - min) * 0.5f; }
 };
 
+// A run of a mesh's index list drawn with a material of its own: the body,
+// the glass and the lights of one car model, say.
+struct Submesh {
+  uint32_t first_index = 0;  // into Mesh::indices
+  uint32_t index_count = 0;  // a multiple of 3
+};
+
 struct Mesh {
+  // First what culling and batching read for every renderer, side by side.
+  uint32_t id = 0;                // process-wide, never reused; the GPU cache key
+  Bounds bounds;
+  // Index ranges in order, each drawn with its own material (the renderer's
+  // materials[i]). Empty: the whole index list is the one submesh.
+  std::vector<Submesh> submeshes;
   std::string name;
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;  // triangle list, counter-clockwise seen from outside
-  Bounds bounds;
-  uint32_t id = 0;                // process-wide, never reused; the GPU cache key
 
   void computeBounds();
   size_t triangleCount() const { return indices.size() / 3; }
+  size_t submeshCount() const { return submeshes.empty() ? 1 : submeshes.size(); }
+  // Submesh i, cut to whole triangles inside the index list (a bad range
+  // draws less, never past the end); the whole list for i = 0 when none are
+  // declared; empty past the end.
+  Submesh submesh(size_t i) const;
   static uint32_t nextId();
 };
 

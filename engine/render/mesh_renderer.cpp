@@ -17,17 +17,16 @@ ENGINE_REGISTER(MeshRenderer) {
   t.field("transparent", &MeshRenderer::transparent);
   t.field("lamps", &MeshRenderer::lamps);
   t.field("cast_shadows", &MeshRenderer::cast_shadows);
+  t.field("materials", &MeshRenderer::materials);
 }
 
 MeshRenderer::~MeshRenderer() { ComponentList<MeshRenderer>::remove(this, list_slot_); }
 void MeshRenderer::onEnable() { ComponentList<MeshRenderer>::add(this, list_slot_); }
 void MeshRenderer::onDisable() { ComponentList<MeshRenderer>::remove(this, list_slot_); }
 
-Vec4 MeshRenderer::worldSphere() const {
+Vec4 MeshRenderer::updateWorldSphere() const {
   const Mesh* m = mesh.mesh.get();
   const Object& o = object();
-  const uint32_t mesh_id = m ? m->id : 0;
-  if (sphere_version_ == o.transformVersion() && sphere_mesh_ == mesh_id) return sphere_;
   const Mat4& w = o.localToWorld();
   if (!m) {
     sphere_ = Vec4(Vec3(w[3]), 0.0f);
@@ -39,13 +38,20 @@ Vec4 MeshRenderer::worldSphere() const {
     sphere_ = Vec4(c, m->bounds.radius() * s);
   }
   sphere_version_ = o.transformVersion();
-  sphere_mesh_ = mesh_id;
+  sphere_mesh_ = m ? m->id : 0;
   return sphere_;
 }
 
+Material MeshRenderer::materialFor(size_t submesh) const {
+  if (submesh < materials.size()) return materials[submesh];
+  return Material{color, texture, texture_scale, emissive, transparent, lamps};
+}
+
 bool MeshRenderer::isVisible() const {
-  if (!mesh.mesh || !isActiveAndEnabled()) return false;
-  return visibleToAnyCamera(world(), worldSphere(), object().layer());
+  const Mesh* m = mesh.mesh.get();
+  if (!m || !isActiveAndEnabled()) return false;
+  return visibleToAnyCamera(world(), worldSphere(), WorldBox::of(object().localToWorld(), m->bounds),
+                            object().layer());
 }
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/render/content/library.h"
 
@@ -47,6 +49,54 @@ bool FieldCodec<TextureRef>::read(FieldReader in, TextureRef& v, LoadContext& ct
                     nameList(ContentLibrary::instance().textureNames()) + ")");
   v = std::move(ref);
   return true;
+}
+
+namespace {
+// Reads one key of a material object into its field, naming it in errors.
+template <class F>
+bool readMaterialKey(const nlohmann::json& j, const char* key, F& field, LoadContext& ctx) {
+  const auto it = j.find(key);
+  if (it == j.end()) return true;
+  const std::string saved = ctx.field;
+  ctx.field = saved + "." + key;
+  const bool ok = FieldCodec<F>::read(FieldReader(*it), field, ctx);
+  ctx.field = saved;
+  return ok;
+}
+constexpr const char* kMaterialKeys[] = {"color",       "texture", "texture_scale",
+                                         "emissive",    "transparent", "lamps"};
+}  // namespace
+
+bool FieldCodec<Material>::read(FieldReader in, Material& v, LoadContext& ctx) {
+  const nlohmann::json& j = in.json();
+  if (!j.is_object())
+    return ctx.fail(std::string("expected a material object, got ") + jsonTypeName(j));
+  for (const auto& [key, value] : j.items()) {
+    if (std::find_if(std::begin(kMaterialKeys), std::end(kMaterialKeys),
+                     [&](const char* k) { return key == k; }) == std::end(kMaterialKeys)) {
+      std::string known;
+      for (const char* k : kMaterialKeys) known += (known.empty() ? "" : ", ") + std::string(k);
+      return ctx.fail("unknown material key \"" + key + "\" (known keys: " + known + ")");
+    }
+  }
+  Material m;
+  if (!readMaterialKey(j, "color", m.color, ctx) || !readMaterialKey(j, "texture", m.texture, ctx) ||
+      !readMaterialKey(j, "texture_scale", m.texture_scale, ctx) ||
+      !readMaterialKey(j, "emissive", m.emissive, ctx) ||
+      !readMaterialKey(j, "transparent", m.transparent, ctx) ||
+      !readMaterialKey(j, "lamps", m.lamps, ctx))
+    return false;
+  v = std::move(m);
+  return true;
+}
+
+void FieldCodec<Material>::write(const Material& v, FieldWriter out) {
+  FieldCodec<Color>::write(v.color, out.member("color"));
+  FieldCodec<TextureRef>::write(v.texture, out.member("texture"));
+  out.member("texture_scale").number(v.texture_scale);
+  FieldCodec<Color>::write(v.emissive, out.member("emissive"));
+  out.member("transparent").boolean(v.transparent);
+  out.member("lamps").number(v.lamps);
 }
 
 Vec3 srgbToLinear(const Color& c) {

@@ -28,6 +28,19 @@ struct TextureRef {
   TextureRef(std::string_view library_name);
 };
 
+// How one submesh looks: what MeshRenderer's own fields say for a mesh of a
+// single part (see mesh_renderer.h for the meaning of each field).
+//   {"color": "#c8b89a", "texture": "facade_office", "texture_scale": 12,
+//    "emissive": [0, 0, 0], "transparent": false, "lamps": 1}   every key optional
+struct Material {
+  Color color{1, 1, 1, 1};
+  TextureRef texture;
+  float texture_scale = 0.0f;  // m per texture repeat; 0 = mesh uv
+  Color emissive{0, 0, 0, 1};
+  bool transparent = false;
+  float lamps = 1.0f;          // 0..4
+};
+
 // Enum <-> name tables for scene data ("clear": "sky").
 template <class E>
 struct EnumNames;  // specialised with `static constexpr std::pair<E, const char*> items[]`
@@ -64,6 +77,13 @@ struct FieldCodec<TextureRef> {
   static const char* typeName() { return "texture"; }
   static bool read(FieldReader in, TextureRef& v, LoadContext& ctx);
   static void write(const TextureRef& v, FieldWriter out) { out.string(v.name); }
+};
+
+template <>
+struct FieldCodec<Material> {
+  static const char* typeName() { return "material"; }
+  static bool read(FieldReader in, Material& v, LoadContext& ctx);
+  static void write(const Material& v, FieldWriter out);
 };
 
 // sRGB-encoded colour (what scene data and pickers give) to linear light.

@@ -51,7 +51,6 @@ const FrameStats& Renderer::prepareFrame(World& world) {
   const auto t0 = std::chrono::steady_clock::now();
   const ViewSize vs = viewSize();
   const Resolution scene = sceneSizeFor(vs);
-  setCullingTargetSize(vs.window.width, vs.window.height);
 
   std::vector<Camera*> cameras = Camera::all(world);
   std::stable_sort(cameras.begin(), cameras.end(),
@@ -92,6 +91,8 @@ const FrameStats& Renderer::prepareFrame(World& world) {
   stats_ = s;
   return stats_;
 }
+
+Resolution Renderer::sceneSize() const { return sceneSizeFor(viewSize()); }
 
 void Renderer::prepareView(World& world, View& v, Camera& cam, Resolution target) {
   const float aspect = cam.aspectFor(target.width, target.height);

@@ -83,7 +83,7 @@ class Renderer : public System {
   const FrameStats& prepareFrame(World& world);
   const FrameStats& stats() const { return stats_; }
 
-  // Seen by any enabled camera of its world (CPU frustum test).
+  // Seen by any enabled camera of its world (see MeshRenderer::isVisible).
   bool isVisible(const MeshRenderer& renderer) const;
 
   // Debug lines for this frame (collider view); cleared after each frame.
@@ -118,6 +118,9 @@ class Renderer : public System {
   bool usesGl() const { return options_.use_gl; }
   gl::Backend& backend() { return backend_; }
   ViewSize viewSize() const;
+  // Pixel size of the 3D picture the cameras draw into (the render
+  // resolution at the window's aspect); culling and isVisible use it.
+  Resolution sceneSize() const;
   // What the last prepareFrame made for view i (cameras in drawing order).
   const PreparedView& preparedView(size_t view) const { return views_.at(view)->meshes; }
   const PreparedView& preparedShadowCasters(size_t view) const { return views_.at(view)->casters; }

@@ -313,6 +313,18 @@ void Backend::bindInstanceAttributes(uint32_t first) {
     glVertexAttribPointer(sh::kModel0 + i, 4, GL_FLOAT, GL_FALSE, stride, (void*)(base + size_t(i) * 16));
 }
 
+void Backend::drawBatch(const GpuMesh& g, const DrawBatch& b) {
+  // The batch's submesh: a range of the mesh's index list, kept inside what
+  // was uploaded.
+  const uint32_t first = std::min<uint32_t>(b.first_index, uint32_t(g.index_count));
+  const uint32_t count = std::min<uint32_t>(b.index_count, uint32_t(g.index_count) - first);
+  if (count == 0) return;
+  glDrawElementsInstanced(GL_TRIANGLES, GLsizei(count), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(uintptr_t(first) * sizeof(uint32_t)),
+                          GLsizei(b.count));
+  ++draw_calls_;
+}
+
 void Backend::renderShadowMap(const PreparedView& casters, const Mat4& light_vp, int size) {
   ensureShadowTarget(size);
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
@@ -337,8 +349,7 @@ void Backend::renderShadowMap(const PreparedView& casters, const Mat4& light_vp,
     if (!g) continue;
     glBindVertexArray(g->vao);
     bindInstanceAttributes(b.first);
-    glDrawElementsInstanced(GL_TRIANGLES, g->index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
-    ++draw_calls_;
+    drawBatch(*g, b);
   }
   glBindVertexArray(0);
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -399,8 +410,7 @@ void Backend::drawMeshes(const PreparedView& view, const Mat4& vp, const Vec3& e
     }
     glBindVertexArray(g->vao);
     bindInstanceAttributes(b.first);
-    glDrawElementsInstanced(GL_TRIANGLES, g->index_count, GL_UNSIGNED_INT, nullptr, GLsizei(b.count));
-    ++draw_calls_;
+    drawBatch(*g, b);
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);

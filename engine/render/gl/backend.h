@@ -100,6 +100,7 @@ class Backend {
   GLuint gpuTexture(const Image* image);
   void uploadInstances(const PreparedView& view);
   void bindInstanceAttributes(uint32_t first);
+  void drawBatch(const GpuMesh& g, const DrawBatch& b);
   void ensureSceneTarget(Resolution size);
   void ensureShadowTarget(int size);
   void evictUnused();

@@ -1,10 +1,14 @@
 // Culling and visibility on the CPU: headless, no GL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/frustum.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 namespace {
@@ -93,6 +97,89 @@ TEST_F(Culling, BigObjectsAreSeenByTheirBounds) {
   MeshRenderer* wall = box({0, 0, -10}, 1.0f);
   wall->object().setLocalScale({4, 4, 40});
   EXPECT_TRUE(wall->isVisible());
+}
+
+TEST_F(Culling, SeenMeansInsideTheFrustumOfAnActiveCamera) {
+  // Camera at the origin looking along +z, 60 degrees, clips 0.3 and 100 m.
+  camera("Cam", {0, 0, 0}, {0, 0, 1});
+  struct Case {
+    const char* what;
+    Vec3 pos;
+    float size;
+    bool seen;
+  };
+  for (const Case c : {Case{"in front", {0, 0, 10}, 1, true},
+                       Case{"in front, off centre", {8, -3, 30}, 1, true},
+                       Case{"behind", {0, 0, -10}, 1, false},
+                       Case{"behind, just", {0, 0, -0.6f}, 1, false},
+                       Case{"beyond the far plane", {0, 0, 101}, 1, false},
+                       Case{"reaching over the far plane", {0, 0, 100.3f}, 1, true},
+                       Case{"beyond the far plane, at the side", {30, 0, 120}, 4, false},
+                       Case{"above the view", {0, 12, 10}, 1, false}}) {
+    MeshRenderer* r = box(c.pos, c.size);
+    EXPECT_EQ(r->isVisible(), c.seen) << c.what;
+    r->object().setActive(false);
+    EXPECT_FALSE(r->isVisible()) << c.what << ", inactive";
+  }
+}
+
+TEST_F(Culling, LongThinThingsAreSeenByTheirBoxNotTheirSphere) {
+  camera("Cam", {0, 0, 0}, {0, 0, 1});
+  // A 40 m pole lying along the right edge of the view, 3 m outside it: its
+  // bounding sphere (20 m) reaches into the view, its box does not.
+  const float half = std::atan(std::tan(glm::radians(30.0f)) * 1344.0f / 756.0f);
+  const Vec3 edge{std::sin(half), 0, std::cos(half)}, outward{std::cos(half), 0, -std::sin(half)};
+  MeshRenderer* pole = box({0, 0, 0}, 1.0f);
+  pole->object().setLocalScale({0.2f, 0.2f, 40});
+  pole->object().setPosition(edge * 40.0f + outward * 3.0f);
+  pole->object().setEulerAngles({0, glm::degrees(half), 0});
+  EXPECT_FALSE(pole->isVisible());
+  // Moved 3.5 m inwards, it is seen.
+  pole->object().setPosition(edge * 40.0f - outward * 0.5f);
+  EXPECT_TRUE(pole->isVisible());
+  // Turned across the edge where it was, it is seen.
+  pole->object().setPosition(edge * 40.0f + outward * 3.0f);
+  pole->object().setEulerAngles({0, glm::degrees(half) + 90.0f, 0});
+  EXPECT_TRUE(pole->isVisible());
+}
+
+TEST_F(Culling, SeenIsTheSameWithOrWithoutARendererAndIsAlwaysDrawn) {
+  camera("Cam", {0, 0, 0}, {0, 0, 1});
+  std::vector<MeshRenderer*> boxes;
+  for (int x = -12; x <= 12; ++x)
+    for (int z = -2; z <= 24; z += 2) boxes.push_back(box({float(x) * 3, 0.5f * float(x % 3), float(z) * 5}));
+  // Without a renderer the cameras draw into a 1344 x 756 picture.
+  std::vector<bool> before;
+  for (MeshRenderer* b : boxes) before.push_back(b->isVisible());
+  // A headless renderer at the same size agrees, and draws all of those.
+  ViewSize size{{1344, 756}, {0, 0}};
+  Renderer& renderer = world.addSystem<Renderer>(
+      RendererOptions{.use_gl = false, .view_size = [&size] { return size; }});
+  auto drawnIncludesSeen = [&](const std::vector<bool>& seen) {
+    renderer.prepareFrame(world);
+    const PreparedView& v = renderer.preparedView(0);
+    std::vector<bool> out(boxes.size(), false);
+    for (const DrawBatch& b : v.batches)
+      for (uint32_t i = 0; i < b.count; ++i)
+        for (size_t k = 0; k < boxes.size(); ++k)
+          if (Vec3(v.instances[b.first + i].model[3]) == boxes[k]->object().position()) out[k] = true;
+    for (size_t k = 0; k < boxes.size(); ++k)
+      if (seen[k] && !out[k]) return false;
+    return true;
+  };
+  std::vector<bool> now;
+  for (MeshRenderer* b : boxes) now.push_back(b->isVisible());
+  EXPECT_EQ(now, before);
+  EXPECT_TRUE(drawnIncludesSeen(now));
+  const size_t seen_wide = size_t(std::count(now.begin(), now.end(), true));
+  EXPECT_GT(seen_wide, 20u);
+  EXPECT_LT(seen_wide, boxes.size() - 20);
+  // A portrait picture sees less to the sides; the rule follows at once.
+  size = ViewSize{{756, 1344}, {0, 0}};
+  now.clear();
+  for (MeshRenderer* b : boxes) now.push_back(b->isVisible());
+  EXPECT_LT(size_t(std::count(now.begin(), now.end(), true)), seen_wide);
+  EXPECT_TRUE(drawnIncludesSeen(now));
 }
 
 TEST_F(Culling, CameraScreenMappingKeepsRightOnTheRight) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/camera.h"
+#include "engine/render/content/library.h"
 #include "engine/render/content/people.h"
 #include "engine/render/content/vehicles.h"
 #include "engine/render/particle_system.h"
@@ -98,6 +99,45 @@ TEST_F(Render, MaterialColourAndMirrorFreeView) {
   const Vec3 right = meanColour(px, size.width, size.width / 2 + 60, cy - 10, size.width / 2 + 90, cy + 10);
   EXPECT_GT(left.r, left.b + 60) << "red box on the left";
   EXPECT_GT(right.b, right.r + 60) << "blue box on the right";
+}
+
+TEST_F(Render, EachSubmeshDrawsWithItsOwnMaterial) {
+  // One mesh of two boxes, left and right, as two submeshes: red and blue.
+  const MeshPtr box = ContentLibrary::instance().mesh("box");
+  auto twin = std::make_shared<Mesh>();
+  for (float x : {-1.5f, 1.5f}) {
+    const uint32_t base = uint32_t(twin->vertices.size());
+    twin->submeshes.push_back({uint32_t(twin->indices.size()), uint32_t(box->indices.size())});
+    for (Vertex v : box->vertices) {
+      v.position.x += x;
+      twin->vertices.push_back(v);
+    }
+    for (uint32_t i : box->indices) twin->indices.push_back(base + i);
+  }
+  twin->computeBounds();
+  twin->id = Mesh::nextId();
+  Object* cam = addCamera(*world_, {0, 0.5f, -6}, {0, 0.5f, 0}, 50);
+  cam->getComponent<Camera>()->clear = CameraClear::Color;
+  cam->getComponent<Camera>()->background = {0, 0, 0, 1};
+  Object* sun = world_->createObject("Sun");
+  sun->setEulerAngles({30, 20, 0});
+  sun->addComponent<Light>()->kind = LightKind::Directional;
+  auto* r = world_->createObject("Twin")->addComponent<MeshRenderer>();
+  r->setMesh(twin);
+  Material red, blue;
+  red.color = {1, 0, 0};
+  blue.color = {0, 0, 1};
+  r->materials = {red, blue};
+  frame();
+  EXPECT_EQ(renderer_->stats().batches, 2) << "one batch per submesh";
+  std::vector<uint8_t> px;
+  Resolution size;
+  ASSERT_TRUE(renderer_->readWindow(px, size));
+  const int cy = size.height / 2;
+  const Vec3 left = meanColour(px, size.width, size.width / 2 - 90, cy - 10, size.width / 2 - 60, cy + 10);
+  const Vec3 right = meanColour(px, size.width, size.width / 2 + 60, cy - 10, size.width / 2 + 90, cy + 10);
+  EXPECT_GT(left.r, left.b + 60) << "red submesh on the left";
+  EXPECT_GT(right.b, right.r + 60) << "blue submesh on the right";
 }
 
 TEST_F(Render, LostContextIsRebuilt) {

@@ -37,7 +37,7 @@ TEST(SceneData, ComponentsAreRegisteredWithTheirFields) {
     std::vector<const char*> fields;
   };
   for (const Case& c : {Case{"Camera", {"field_of_view", "near_clip", "far_clip", "depth", "clear", "background", "viewport"}},
-                        Case{"MeshRenderer", {"mesh", "color", "texture", "texture_scale", "emissive", "transparent", "lamps", "cast_shadows"}},
+                        Case{"MeshRenderer", {"mesh", "color", "texture", "texture_scale", "emissive", "transparent", "lamps", "cast_shadows", "materials"}},
                         Case{"Light", {"kind", "color", "intensity", "range", "shadows"}},
                         Case{"Environment", {"night", "day_look", "night_look"}},
                         Case{"ParticleSystem", {"effect", "size", "rate", "brightness", "loop", "play_on_awake"}},
