@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
 
 #include "engine/core/log.h"
 
@@ -38,10 +43,41 @@ std::string alErrorText(ALenum e) {
   }
 }
 
+// Without a sound device, OpenAL Soft and the ALSA library it tries write
+// their own lines to standard error (each back-end that failed, ALSA's
+// configuration errors); the game reports the missing device once, in its
+// own words. So both are quieted before OpenAL's first call, unless the user
+// asked for the library's account by setting ALSOFT_LOGLEVEL:
+//   OpenAL Soft reads ALSOFT_LOGLEVEL at its first call; 0 is silent.
+//   ALSA prints through a process-wide error handler; OpenAL loads the same
+//   libasound.so.2 we load here, so a silent handler set now is the one it
+//   meets. Where there is no ALSA (other systems) nothing is loaded.
+extern "C" void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAudioLibraryLogs() {
+  static const bool done = [] {
+    const char* asked = std::getenv("ALSOFT_LOGLEVEL");
+    if (asked && *asked) return true;
+    ::setenv("ALSOFT_LOGLEVEL", "0", /*overwrite=*/1);
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (void* alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+      using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+      using SetHandler = int (*)(Handler);
+      if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&silentAlsaError);
+      // Kept loaded: the handler must stay in place while OpenAL uses ALSA.
+    }
+#endif
+    return true;
+  }();
+  (void)done;
+}
+
 }  // namespace
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::open(bool loopback, int max_voices,
                                                    std::string& error) {
+  quietAudioLibraryLogs();
   auto b = std::unique_ptr<OpenAlBackend>(new OpenAlBackend());
   b->loopback_ = loopback;
   b->max_voices_ = std::clamp(max_voices, 1, 255);
@@ -220,7 +256,9 @@ void OpenAlBackend::stop(VoiceId voice) {
   makeCurrent();
   alSourceStop(v->source);
   alSourcei(v->source, AL_BUFFER, 0);
-  *v = Voice{v->source};
+  const unsigned source = v->source;  // kept for the next sound on this voice
+  *v = Voice{};
+  v->source = source;
 }
 
 void OpenAlBackend::apply(VoiceId voice, const VoiceSettings& settings) {

@@ -1,9 +1,13 @@
 #include "engine/services/advertising.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine::services {
 
@@ -11,6 +15,7 @@ namespace detail {
 
 struct AdsCore {
   std::unique_ptr<AdProvider> provider;  // first: destroyed last
+  World* world = nullptr;
   AdId next_id = 1;
   std::unordered_map<AdId, std::weak_ptr<Ad>> ads;
   // Ads the provider still needs although the game may have dropped them:
@@ -21,6 +26,8 @@ struct AdsCore {
 
   void keep(const std::shared_ptr<Ad>& ad) { held[ad->id()] = ad; }
   void dispatch(const AdEvent& event);
+  // Tells the interface which edge bands the banners on screen cover.
+  void updateBannerArea();
 };
 
 }  // namespace detail
@@ -62,6 +69,7 @@ Ad::~Ad() {
   if (auto core = core_.lock()) {
     core->ads.erase(id_);
     core->provider->destroy(id_);
+    if (format_ == AdFormat::Banner) core->updateBannerArea();
   }
 }
 
@@ -123,12 +131,16 @@ void BannerView::show() {
   if (destroyed_) return;
   shown_ = true;
   requestShow(false);
+  if (auto core = core_.lock()) core->updateBannerArea();
 }
 
 void BannerView::hide() {
   if (destroyed_) return;
   shown_ = false;
-  if (auto core = core_.lock()) core->provider->hide(id());
+  if (auto core = core_.lock()) {
+    core->provider->hide(id());
+    core->updateBannerArea();
+  }
 }
 
 void BannerView::destroy() {
@@ -138,8 +150,16 @@ void BannerView::destroy() {
   if (auto core = core_.lock()) {
     core->ads.erase(id());
     core->provider->destroy(id());
+    core->updateBannerArea();
   }
   core_.reset();
+}
+
+void BannerView::deliver(const AdEvent& e) {
+  // A loaded banner stays on screen through later reloads, as the SDKs'
+  // banner views do, until it is hidden or destroyed.
+  if (e.kind == AdEventKind::Loaded) has_loaded_ = true;
+  Ad::deliver(e);
 }
 
 // --- full-screen formats -------------------------------------------------------
@@ -221,6 +241,32 @@ void detail::AdsCore::dispatch(const AdEvent& e) {
     ad->pendingShowResolved();
   ad->deliver(e);
   if (held.count(e.id) && !ad->stillHeld()) held.erase(e.id);
+  if (ad->format() == AdFormat::Banner) updateBannerArea();
+}
+
+void detail::AdsCore::updateBannerArea() {
+  ui::UiSystem* ui = world ? world->system<ui::UiSystem>() : nullptr;
+  if (!ui) return;
+  ui::Insets band;  // interface units, the same as AdSize's
+  for (const auto& [id, weak] : ads) {
+    const std::shared_ptr<Ad> ad = weak.lock();
+    if (!ad || ad->format() != AdFormat::Banner) continue;
+    const auto& banner = static_cast<const BannerView&>(*ad);
+    if (!banner.onScreen()) continue;
+    const float h = float(std::max(0, banner.size().height));
+    switch (banner.position()) {
+      case AdPosition::Top:
+      case AdPosition::TopLeft:
+      case AdPosition::TopRight: band.top = std::max(band.top, h); break;
+      case AdPosition::Bottom:
+      case AdPosition::BottomLeft:
+      case AdPosition::BottomRight: band.bottom = std::max(band.bottom, h); break;
+      // FIXME: a centred banner covers the middle of the screen, which no
+      // edge band can keep clear; the game places its banner on an edge.
+      case AdPosition::Center: break;
+    }
+  }
+  if (!(ui->reservedInsets() == band)) ui->setReservedInsets(band);
 }
 
 // --- Advertising -------------------------------------------------------------------
@@ -228,6 +274,7 @@ void detail::AdsCore::dispatch(const AdEvent& e) {
 Advertising::Advertising(World& world, std::unique_ptr<AdProvider> provider, AdUnits units)
     : world_(world), units_(std::move(units)), core_(std::make_shared<detail::AdsCore>()) {
   core_->provider = std::move(provider);
+  core_->world = &world_;
   std::weak_ptr<detail::AdsCore> weak = core_;
   World* w = &world_;
   core_->provider->start(world_, [w, weak](AdEvent event) {
@@ -238,6 +285,7 @@ Advertising::Advertising(World& world, std::unique_ptr<AdProvider> provider, AdU
 }
 
 Advertising::~Advertising() {
+  core_->world = nullptr;  // the world may be taking its systems down
   core_->provider->stop();
   // Ads the game still holds outlive this; they see the core gone and go quiet.
   core_->held.clear();
@@ -289,12 +337,11 @@ void Advertising::loadAppOpen(const std::string& unit_id, ScreenOrientation orie
 }
 
 float Advertising::screenHeightUnits() const {
-  // Units of the 1344 x 756 reference layout, scaled by the geometric mean
-  // of the width and height ratios, as the interface's canvases do.
-  const Resolution d = world_.app().display();
-  if (d.width <= 0 || d.height <= 0) return 756.0f;
-  const float scale = std::sqrt((float(d.width) / 1344.0f) * (float(d.height) / 756.0f));
-  return float(d.height) / scale;
+  // The window the interface lays out in (the display without one), in the
+  // interface's units: those of the 1344 x 756 reference layout.
+  const Vec2 screen = ui::screenSize(world_);
+  if (screen.x <= 0.0f || screen.y <= 0.0f) return ui::Canvas::kReferenceHeight;
+  return screen.y / ui::interfaceUnitPixels(screen);
 }
 
 AdProvider& Advertising::provider() { return *core_->provider; }

@@ -134,14 +134,20 @@ class BannerView : public Ad {
   // Leaves the screen and is forgotten by the provider; the object stays
   // (handlers are no longer called).
   void destroy();
+  // Shown and loaded (at least once): it covers its edge of the screen. The
+  // interface keeps that band (its full width, the banner's height) out of
+  // the layout of its menus while any banner is on screen.
+  bool onScreen() const { return shown_ && has_loaded_ && !destroyed_; }
 
  private:
   friend class Advertising;
   BannerView(std::weak_ptr<detail::AdsCore> core, AdId id, std::string unit, AdSize size,
              AdPosition position);
+  void deliver(const AdEvent& event) override;
   AdSize size_;
   AdPosition position_;
   bool shown_ = false;
+  bool has_loaded_ = false;
   bool destroyed_ = false;
 };
 

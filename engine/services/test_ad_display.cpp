@@ -44,6 +44,9 @@ Object* rootCanvas(World& world, const char* name, int sort_order) {
   world.dontDestroyOnLoad(root);  // ads stay up across scene changes
   auto* canvas = root->addComponent<ui::Canvas>();
   canvas->sort_order = sort_order;
+  // Over the whole screen, the band kept clear for the banner included: the
+  // banner is what draws there.
+  canvas->area = ui::CanvasArea::Screen;
   return root;
 }
 

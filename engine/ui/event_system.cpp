@@ -111,7 +111,8 @@ void EventSystem::release(Track& t, Behaviour* hit, bool cancelled) {
   setHovered(t, nullptr, e);
 }
 
-void EventSystem::process(World& world, const std::vector<Pointer>& pointers, Vec2 screen,
+void EventSystem::process(World& world, const std::vector<Pointer>& pointers,
+                          const Screen& screen,
                           const std::vector<UiElement>& first_layout) {
   std::vector<int> seen;
   std::vector<UiElement> fresh;

@@ -24,7 +24,7 @@ class EventSystem {
   // One frame of pointers as engine::Input lists them. `elements` is this
   // frame's layout pass, used for hit tests; after a pointer's handlers ran
   // (they may show or hide panels) the layout is taken again from the world.
-  void process(World& world, const std::vector<Pointer>& pointers, Vec2 screen,
+  void process(World& world, const std::vector<Pointer>& pointers, const Screen& screen,
                const std::vector<UiElement>& elements);
   // The desktop mouse without a button held: highlights what it is over.
   void hover(World& world, std::optional<Vec2> mouse, const std::vector<UiElement>& elements);

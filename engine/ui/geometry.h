@@ -42,6 +42,55 @@ struct Frame {
   Vec2 canvasMax() const { return glm::max(origin, origin + size * scale); }
 };
 
+// Widths of the bands along the four edges of the screen, in pixels.
+struct Insets {
+  float left = 0, right = 0, top = 0, bottom = 0;
+
+  Insets operator+(const Insets& o) const {
+    return {left + o.left, right + o.right, top + o.top, bottom + o.bottom};
+  }
+  Insets operator*(float k) const { return {left * k, right * k, top * k, bottom * k}; }
+  bool empty() const { return left <= 0 && right <= 0 && top <= 0 && bottom <= 0; }
+  bool operator==(const Insets&) const = default;
+};
+
+// The screen as layout sees it: its size and the bands along its edges that
+// interface elements keep clear of (see Canvas::area).
+//   safe      the display's own insets (cut-outs, rounded corners)
+//   reserved  bands inside the safe area that something else draws over and
+//             takes the touches of (an advertising banner)
+struct Screen {
+  Vec2 size{0.0f};
+  Insets safe;
+  Insets reserved;
+
+  Screen() = default;
+  Screen(Vec2 size_, Insets safe_ = {}, Insets reserved_ = {})  // NOLINT: a bare size is a screen
+      : size(size_), safe(safe_), reserved(reserved_) {}
+
+  Rect whole() const { return Rect{0.0f, 0.0f, size.x, size.y}; }
+  // What is left for the interface: the screen less both kinds of bands.
+  Rect layoutArea() const { return inside(safe + reserved); }
+  // The reserved band on the top edge (or, without one, the bottom edge),
+  // within the safe area; empty when nothing is reserved there.
+  Rect reservedBand() const {
+    const Rect in = inside(safe);
+    if (reserved.top > 0) return Rect{in.x, in.y, in.w, std::min(reserved.top, in.h)};
+    if (reserved.bottom > 0) {
+      const float h = std::min(reserved.bottom, in.h);
+      return Rect{in.x, in.bottom() - h, in.w, h};
+    }
+    return Rect{in.x, in.y, in.w, 0.0f};
+  }
+
+ private:
+  Rect inside(const Insets& i) const {
+    const float w = std::max(0.0f, size.x - i.left - i.right);
+    const float h = std::max(0.0f, size.y - i.top - i.bottom);
+    return Rect{std::min(i.left, size.x), std::min(i.top, size.y), w, h};
+  }
+};
+
 // A canvas' mapping to the screen: canvas units times `factor` are pixels;
 // `screen` is the window size in pixels.
 struct CanvasMapping {

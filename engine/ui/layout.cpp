@@ -28,6 +28,11 @@ Vec2 screenSize(World& world) {
   return {float(r.width), float(r.height)};
 }
 
+Screen screenOf(World& world) {
+  if (const UiSystem* ui = world.system<UiSystem>()) return ui->screen(world);
+  return Screen(screenSize(world));
+}
+
 const Canvas* rootCanvasOf(const Object& object) {
   const Canvas* found = nullptr;
   for (const Object* o = &object; o; o = o->parent())
@@ -35,18 +40,24 @@ const Canvas* rootCanvasOf(const Object& object) {
   return found;
 }
 
-std::vector<UiElement> collectElements(World& world, Vec2 screen) {
+std::vector<UiElement> collectElements(World& world, const Screen& screen) {
   std::vector<Canvas*> canvases;
   for (Canvas* c : world.findObjectsOfType<Canvas>())
     if (c->isRoot()) canvases.push_back(c);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
   std::vector<UiElement> out;
-  for (Canvas* c : canvases) collectTree(c->object(), c->rootFrame(screen), *c, c->mapping(screen), out);
+  for (Canvas* c : canvases) {
+    // An empty area (no band reserved) lays out nothing: none of its tree
+    // is drawn or hit.
+    const Rect area = c->areaRect(screen);
+    if (area.w <= 0.0f || area.h <= 0.0f) continue;
+    collectTree(c->object(), c->rootFrame(screen), *c, c->mapping(screen), out);
+  }
   return out;
 }
 
-std::optional<ObjectLayout> layoutOf(const Object& object, Vec2 screen) {
+std::optional<ObjectLayout> layoutOf(const Object& object, const Screen& screen) {
   const Canvas* canvas = rootCanvasOf(object);
   if (!canvas) return std::nullopt;
   std::vector<const Object*> chain;  // below the canvas object, down to `object`
@@ -58,7 +69,7 @@ std::optional<ObjectLayout> layoutOf(const Object& object, Vec2 screen) {
 }
 
 Rect screenRect(const Object& object) {
-  const auto l = layoutOf(object, screenSize(object.world()));
+  const auto l = layoutOf(object, screenOf(object.world()));
   return l ? l->mapping.toScreen(l->frame) : Rect{};
 }
 
@@ -76,7 +87,7 @@ const UiElement* hitTest(const std::vector<UiElement>& elements, Vec2 p) {
 }
 
 Object* pointAt(World& world, Vec2 p) {
-  const auto elements = collectElements(world, screenSize(world));
+  const auto elements = collectElements(world, screenOf(world));
   const UiElement* e = hitTest(elements, p);
   return e ? e->object : nullptr;
 }

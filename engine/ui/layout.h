@@ -18,6 +18,8 @@ namespace engine::ui {
 // The window size the interface lays out for: the UiSystem's (see
 // UiSystem::screenSize) or, without one, the application's display.
 Vec2 screenSize(World& world);
+// That size with the bands kept clear along its edges (UiSystem::screen).
+Screen screenOf(World& world);
 
 // One object of an interface tree as laid out this pass.
 struct UiElement {
@@ -32,7 +34,7 @@ struct UiElement {
 // included), canvases by sort order (ties: the order they were made), each
 // tree parent before children, siblings in order: the drawing order.
 // Pointers are hit in reverse.
-std::vector<UiElement> collectElements(World& world, Vec2 screen);
+std::vector<UiElement> collectElements(World& world, const Screen& screen);
 
 // The canvas whose tree holds `object` (the top-most one), or null.
 const Canvas* rootCanvasOf(const Object& object);
@@ -42,7 +44,7 @@ struct ObjectLayout {
   Frame frame;
   CanvasMapping mapping;
 };
-std::optional<ObjectLayout> layoutOf(const Object& object, Vec2 screen);
+std::optional<ObjectLayout> layoutOf(const Object& object, const Screen& screen);
 
 // Screen rect (window pixels, origin top-left) of an element right now, for
 // tests and scripts that click real coordinates. Empty outside a canvas.

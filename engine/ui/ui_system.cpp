@@ -4,6 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/draw_builder.h"
 #include "engine/ui/slider.h"
 
@@ -19,6 +20,11 @@ Vec2 UiSystem::screenSize(World& world) const {
   return {float(r.width), float(r.height)};
 }
 
+Screen UiSystem::screen(World& world) const {
+  const Vec2 size = screenSize(world);
+  return Screen(size, safe_insets_, reserved_units_ * interfaceUnitPixels(size));
+}
+
 void UiSystem::syncSliders(World& world) {
   for (Slider* s : world.findObjectsOfType<Slider>()) s->sync();
 }
@@ -26,7 +32,7 @@ void UiSystem::syncSliders(World& world) {
 void UiSystem::beginFrame(World& world) {
   // Values written since the last pass first, so a drag starts from them.
   syncSliders(world);
-  const Vec2 screen = screenSize(world);
+  const Screen screen = this->screen(world);
   Input& input = world.input();
   const auto& pointers = input.pointers();
   elements_ = collectElements(world, screen);
@@ -54,12 +60,12 @@ void UiSystem::afterLateUpdate(World& world) {
   const float dt = world.time().unscaledDeltaTime;
   for (Button* b : world.findObjectsOfType<Button>()) b->updateVisual(dt);
   // Taken here for render(): nothing but systems runs in between.
-  elements_ = collectElements(world, screenSize(world));
+  elements_ = collectElements(world, screen(world));
   elements_taken_ = true;
 }
 
 const DrawList& UiSystem::buildDrawList(World& world) {
-  if (!elements_taken_) elements_ = collectElements(world, screenSize(world));
+  if (!elements_taken_) elements_ = collectElements(world, screen(world));
   draw_list_.clear();
   DrawBuilder builder(draw_list_, atlas_);
   builder.build(elements_);

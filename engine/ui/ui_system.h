@@ -35,6 +35,17 @@ class UiSystem : public System {
   void setScreenSize(std::optional<Vec2> size) { screen_override_ = size; }
   void setScreenSource(std::function<Vec2()> source) { screen_source_ = std::move(source); }
   Vec2 screenSize(World& world) const;
+
+  // Bands along the screen's edges that canvases of the safe area keep clear
+  // of (canvas.h). The display's safe-area insets, in pixels, from the
+  // platform; the reserved bands, in interface units (interfaceUnitPixels),
+  // from whatever draws over the game there: the advertising service sets
+  // the band of the banner on screen and clears it (all zero) when none is.
+  void setSafeInsets(Insets pixels) { safe_insets_ = pixels; }
+  void setReservedInsets(Insets units) { reserved_units_ = units; }
+  Insets reservedInsets() const { return reserved_units_; }
+  // The screen with both, in pixels, as layout and hit tests use it.
+  Screen screen(World& world) const;
   // Off: render() draws nothing even with a GL context (tools, tests).
   void setDrawingEnabled(bool on) { drawing_enabled_ = on; }
 
@@ -61,6 +72,8 @@ class UiSystem : public System {
   DrawList draw_list_;
   GlRenderer renderer_;
   std::optional<Vec2> screen_override_;
+  Insets safe_insets_;     // pixels
+  Insets reserved_units_;  // interface units
   std::function<Vec2()> screen_source_;
   bool drawing_enabled_ = true;
   Vec2 last_mouse_{0.0f};

@@ -90,7 +90,9 @@ TEST_F(AdsTest, InterstitialShowCoversShowsWhenLoadedAndReplacesTheInterstitialA
     send("Ads", "Interstitial_Show");
     EXPECT_NE(world->find("Cover"), nullptr);
     EXPECT_EQ(fake->shows.size(), shows + (is_loaded ? 1 : 0));
-    if (is_loaded) EXPECT_EQ(fake->shows.back(), before->id());
+    if (is_loaded) {
+      EXPECT_EQ(fake->shows.back(), before->id());
+    }
     EXPECT_TRUE(AppOpen_Listener::counter_started);
     ASSERT_NE(ads->interstitial, before);
     EXPECT_EQ(fake->lastLoad(svc::AdFormat::Interstitial)->id, ads->interstitial->id());
@@ -162,7 +164,9 @@ TEST_F(AdsTest, ARewardUnlocksTheSavedVehicleAndTheNightCityWhenAskedForWithTheC
     for (int n = 0; n <= 31; ++n) {
       const std::string key = prefkey::lockerVehicle(n);
       EXPECT_EQ(world->prefs().hasKey(key), n == c.unlocked && n != 0) << key;
-      if (n == c.unlocked && n != 0) EXPECT_EQ(world->prefs().getInt(key), 1) << key;
+      if (n == c.unlocked && n != 0) {
+        EXPECT_EQ(world->prefs().getInt(key), 1) << key;
+      }
     }
     EXPECT_FALSE(TimeSelection_Button_Unlock::city_2_selected);
     EXPECT_EQ(TimeSelection_Button_Unlock::city_2_unlocked, c.city_asked);

@@ -100,6 +100,46 @@ TEST_F(SettingsTest, TheSliderOpensAtTheSensitivityAndDrivesItEveryFrame) {
   EXPECT_FLOAT_EQ(Controller::sensibility, s->min_value);
 }
 
+// At either end of its range the handle stays on its track and clear of the
+// step buttons beside it, in both panels; it follows a finger dragged along.
+TEST_F(SettingsTest, TheSliderHandleStaysInsideItsTrackInBothPanels) {
+  for (const bool pause : {false, true}) {
+    SCOPED_TRACE(pause ? "pause panel" : "settings panel");
+    engine::Object* panel = pause ? openPause() : openSettings();
+    ASSERT_NE(panel, nullptr);
+    engine::ui::Slider* s = slider(panel);
+    const engine::ui::Rect track = engine::ui::screenRect(*s->gameObject());
+    const engine::ui::Rect minus = engine::ui::screenRect(*panel->findChild("Window/Sensibility/Button_Minus"));
+    const engine::ui::Rect plus = engine::ui::screenRect(*panel->findChild("Window/Sensibility/Button_Plus"));
+    ASSERT_LE(minus.right(), track.left());
+    ASSERT_GE(plus.left(), track.right());
+    for (const float value : {s->min_value, s->max_value, 1.0f}) {
+      SCOPED_TRACE(value);
+      s->setValue(value);
+      frames(1);
+      const engine::ui::Rect handle = engine::ui::screenRect(*s->handle_rect.get());
+      EXPECT_GE(handle.left(), track.left() - 0.01f);
+      EXPECT_LE(handle.right(), track.right() + 0.01f);
+      EXPECT_GE(handle.left(), minus.right());
+      EXPECT_LE(handle.right(), plus.left());
+    }
+    // A finger on the handle that moves 80 px left carries the handle along.
+    const engine::Vec2 from = engine::ui::screenRect(*s->handle_rect.get()).center();
+    const engine::Vec2 to = from - engine::Vec2{80.0f, 0.0f};
+    auto step = [&](auto feed) {
+      world.input().beginFrame();
+      feed(world.input());
+      world.frame(kFrame);
+    };
+    step([&](engine::Input& in) { in.pointerDown(7, from); });
+    step([&](engine::Input& in) { in.pointerMove(7, to); });
+    step([&](engine::Input& in) { in.pointerUp(7, to); });
+    frames(1);
+    EXPECT_NEAR(engine::ui::screenRect(*s->handle_rect.get()).center().x, to.x, 0.5f);
+    world.time().timeScale = 1.0f;
+  }
+}
+
 TEST_F(SettingsTest, TheMusicButtonTogglesSavesAndMovesItsTick) {
   struct Case {
     int before, after;

@@ -94,7 +94,9 @@ TEST_P(LifecycleTest, TheBackgroundHoldsEverySoundAndTheReturnResumesIt) {
   EXPECT_NEAR(music->time(), at + 12 * 735 / 44100.0f, 1e-4f);
   EXPECT_NEAR(late->time(), 12 * 735 / 44100.0f, 1e-4f);
   EXPECT_TRUE(paused_by_game->isPaused()) << "what the game paused stays paused";
-  if (GetParam() == AudioDeviceKind::Loopback) EXPECT_GT(w.audio->lastMixPeak(), 0.1f);
+  if (GetParam() == AudioDeviceKind::Loopback) {
+    EXPECT_GT(w.audio->lastMixPeak(), 0.1f);
+  }
 }
 
 TEST_P(LifecycleTest, EveryPlayIsATraceEvent) {
@@ -187,7 +189,9 @@ TEST(Device, HeadlessRunsMixIntoMemoryAndTheEnvironmentMayChooseTheBackend) {
     engine::installAudio(world, /*headless=*/true);
     ASSERT_NE(world.system<engine::AudioSystem>(), nullptr);
     EXPECT_EQ(world.system<engine::AudioSystem>()->deviceKind(), c.expected);
-    if (c.warning) EXPECT_TRUE(engine::Log::contains(engine::LogLevel::Warning, c.warning));
+    if (c.warning) {
+      EXPECT_TRUE(engine::Log::contains(engine::LogLevel::Warning, c.warning));
+    }
   }
   ::unsetenv("STREETHEAT_AUDIO_DEVICE");
   engine::AudioClipLibrary::instance().waitForWarmUp();

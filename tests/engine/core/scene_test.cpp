@@ -136,7 +136,9 @@ TEST_F(SceneTest, FilesOnDiskAreFoundByNameAndSyntaxErrorsNameTheFile) {
       "components": [{"type": "Wired", "prefab": "Panel"}]}]})";
   std::ofstream(dir / "templates" / "Panel.json") << R"({"name": "Panel", "children": [{"name": "Inner"}]})";
   std::ofstream(dir / "scenes" / "Broken.json") << R"({"objects": [{"name": )";
-  World w(engine::WorldOptions{dir});
+  engine::WorldOptions options;
+  options.assets_dir = dir;
+  World w(options);
   ASSERT_TRUE(w.loadSceneNow("Disk"));
   auto* wired = w.find("FromDisk")->getComponent<Wired>();
   Object* panel = w.instantiate(wired->prefab);

@@ -22,7 +22,7 @@ class Batching : public ::testing::Test {
     cam->setPosition({0, 10, -40});
     cam->lookAt({0, 0, 0});
     cam->addComponent<Camera>()->far_clip = 500;
-    renderer = &world.addSystem<Renderer>(RendererOptions{.use_gl = false});
+    renderer = &world.addSystem<Renderer>(RendererOptions{.use_gl = false, .view_size = {}});
   }
   MeshRenderer* add(const char* mesh, Vec3 pos, Color c = {1, 1, 1, 1}, const char* tex = nullptr) {
     Object* o = world.createObject("R");
@@ -125,7 +125,9 @@ TEST_F(Batching, CrowdsAndTrafficDrawInAFewBatches) {
   EXPECT_EQ(v.batches.size(), 19u);
   EXPECT_EQ(v.visible, 40u * 5 + 30u * personPartNames().size());
   for (const DrawBatch& b : v.batches)
-    if (b.mesh->name == "wheel") EXPECT_EQ(b.count, 160u);
+    if (b.mesh->name == "wheel") {
+      EXPECT_EQ(b.count, 160u);
+    }
 }
 
 TEST_F(Batching, CamerasAreDrawnInDepthOrder) {

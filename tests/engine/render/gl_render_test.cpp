@@ -229,7 +229,7 @@ TEST_F(RenderGles, ShadersCompileAsGles300AndDraw) {
 
 TEST(RenderHeadless, ScreenshotFailsWithAReason) {
   World world;
-  Renderer& r = world.addSystem<Renderer>(RendererOptions{.use_gl = false});
+  Renderer& r = world.addSystem<Renderer>(RendererOptions{.use_gl = false, .view_size = {}});
   std::string error;
   EXPECT_FALSE(r.screenshot(world, "never.png", &error));
   EXPECT_NE(error.find("headless"), std::string::npos);

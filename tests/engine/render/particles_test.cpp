@@ -117,7 +117,7 @@ TEST_F(Particles, SpritesReachTheRendererOnlyWhenLitAndInView) {
   Object* cam = world.createObject("Cam");
   cam->setPosition({0, 1, -10});
   cam->addComponent<Camera>();
-  Renderer& r = world.addSystem<Renderer>(RendererOptions{.use_gl = false});
+  Renderer& r = world.addSystem<Renderer>(RendererOptions{.use_gl = false, .view_size = {}});
   Object* lamp = world.createObject("Brakelight");
   auto* flare = lamp->addComponent<LensFlare>();
   flare->brightness = 0.4f;

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/services/advertising.h"
 #include "engine/services/services.h"
+#include "engine/ui/ui.h"
 #include "tests/engine/services/fake_ad_provider.h"
 
 namespace svc = engine::services;
@@ -194,6 +195,58 @@ TEST_F(AdvertisingTest, BannersShowHideAndDestroy) {
   EXPECT_EQ(fake->destroys, std::vector<svc::AdId>{banner->id()});
   banner.reset();
   EXPECT_EQ(fake->destroys.size(), 1u) << "destroyed once";
+}
+
+// The interface keeps the band of a banner on screen out of its layout: the
+// band appears once the banner is both shown and loaded, on its own edge, as
+// high as the banner, and goes when it is hidden, destroyed or dropped.
+TEST_F(AdvertisingTest, ABannerOnScreenReservesItsEdgeBandOfTheInterface) {
+  engine::ui::UiSystem& ui = engine::installUi(world);
+  using engine::ui::Insets;
+  struct Case {
+    svc::AdPosition position;
+    Insets band;  // interface units, while on screen
+  };
+  const Case cases[] = {
+      {svc::AdPosition::Top, {0, 0, 90, 0}},      {svc::AdPosition::TopRight, {0, 0, 90, 0}},
+      {svc::AdPosition::Bottom, {0, 0, 0, 90}},   {svc::AdPosition::BottomLeft, {0, 0, 0, 90}},
+      {svc::AdPosition::Center, {0, 0, 0, 0}},  // no edge to keep clear
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.position));
+    auto banner = ads->createBanner("b", svc::AdSize{svc::AdSize::kFullWidth, 90}, k.position);
+    banner->load();
+    banner->show();
+    frame();
+    EXPECT_EQ(ui.reservedInsets(), Insets{}) << "shown, not loaded yet: nothing on screen";
+    fake->emit(svc::AdEventKind::Loaded, banner->id());
+    frame();
+    EXPECT_EQ(ui.reservedInsets(), k.band);
+    banner->hide();
+    EXPECT_EQ(ui.reservedInsets(), Insets{});
+    banner->show();
+    EXPECT_EQ(ui.reservedInsets(), k.band) << "a loaded banner shows at once";
+    banner->load();  // a reload keeps the banner on screen meanwhile
+    fake->emit(svc::AdEventKind::FailedToLoad, banner->id());
+    frame();
+    EXPECT_EQ(ui.reservedInsets(), k.band);
+    banner->destroy();
+    EXPECT_EQ(ui.reservedInsets(), Insets{});
+
+    auto dropped = ads->createBanner("b", svc::AdSize{320, 50}, k.position);
+    dropped->show();
+    fake->emit(svc::AdEventKind::Loaded, dropped->id());
+    frame();
+    dropped.reset();
+    EXPECT_EQ(ui.reservedInsets(), Insets{}) << "a banner the game let go leaves the screen";
+  }
+  // A banner that never loads never reserves anything.
+  auto failing = ads->createBanner("b", svc::AdSize{320, 50}, svc::AdPosition::Top);
+  failing->load();
+  failing->show();
+  fake->emit(svc::AdEventKind::FailedToLoad, failing->id());
+  frame();
+  EXPECT_EQ(ui.reservedInsets(), Insets{});
 }
 
 TEST_F(AdvertisingTest, InitializeCompletesOnceForEveryCaller) {

@@ -111,6 +111,71 @@ TEST_F(LayoutTest, CopyingALocalPositionPutsAnElementOnAnother) {
   EXPECT_EQ(ui::screenRect(*selector), ui::screenRect(*day));
 }
 
+// A banner's band and a display's insets are kept out of the safe area:
+// elements pinned to the top sit below the band, a whole-screen canvas still
+// covers everything, the band's own canvas covers only the band (and nothing
+// while none is reserved), and a touch in the band reaches no menu element.
+TEST_F(LayoutTest, CanvasesOfTheSafeAreaKeepClearOfReservedBandsAndInsets) {
+  struct Case {
+    const char* what;
+    int w, h;
+    ui::Insets safe;      // pixels
+    ui::Insets reserved;  // interface units
+  };
+  const Case cases[] = {
+      {"16:9, no banner", 1344, 756, {}, {}},
+      {"16:9, banner on top", 1344, 756, {}, {0, 0, 90, 0}},
+      {"20:9, banner on top", 2340, 1080, {}, {0, 0, 90, 0}},
+      {"20:9, cut-out left, banner below", 2340, 1080, {80, 0, 0, 0}, {0, 0, 0, 50}},
+      {"16:9, status bar over the banner", 1920, 1080, {0, 0, 40, 0}, {0, 0, 90, 0}},
+  };
+  Object* menu = canvas("Menu");
+  Object* title = element("Title", menu, {0, 1}, {1, 1}, {0.5f, 1}, {0, 100});
+  title->addComponent<ui::Image>();
+  Object* corner = element("Corner", menu, {0, 0}, {0, 0}, {0, 0}, {120, 120});
+  Object* overlay = canvas("Overlay", 5);
+  overlay->getComponent<ui::Canvas>()->area = ui::CanvasArea::Screen;
+  Object* cover = element("Cover", overlay, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+  Object* backdrop = canvas("Backdrop", -1);
+  backdrop->getComponent<ui::Canvas>()->area = ui::CanvasArea::ReservedBand;
+  Object* band = element("Band", backdrop, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0});
+  band->addComponent<ui::Image>()->raycast_target = false;
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    setScreen(k.w, k.h);
+    ui_->setSafeInsets(k.safe);
+    ui_->setReservedInsets(k.reserved);
+    frame();
+    const float W = float(k.w), H = float(k.h);
+    const float unit = ui::interfaceUnitPixels({W, H});
+    const ui::Insets kept = k.safe + k.reserved * unit;
+    const Rect area{kept.left, kept.top, W - kept.left - kept.right, H - kept.top - kept.bottom};
+    // The menu's scale follows the area it has.
+    const float f = menu->getComponent<ui::Canvas>()->scaleFactor(area.size());
+    expectRect(ui::screenRect(*title), {area.x, area.y, area.w, 100 * f}, "title");
+    expectRect(ui::screenRect(*corner), {area.x, area.bottom() - 120 * f, 120 * f, 120 * f},
+               "corner");
+    expectRect(ui::screenRect(*cover), {0, 0, W, H}, "whole-screen canvas");
+    if (k.reserved.empty()) {
+      EXPECT_EQ(ui::screenRect(*band).h, 0.0f);
+      bool drawn = false;
+      for (const ui::UiElement& e : ui::collectElements(world, ui_->screen(world)))
+        drawn |= e.object == band;
+      EXPECT_FALSE(drawn) << "no band reserved: the backdrop is not laid out";
+    } else {
+      const bool top = k.reserved.top > 0;
+      const float h = (top ? k.reserved.top : k.reserved.bottom) * unit;
+      const float y = top ? k.safe.top : H - k.safe.bottom - h;
+      expectRect(ui::screenRect(*band), {k.safe.left, y, W - k.safe.left - k.safe.right, h},
+                 "band");
+      // The middle of the band: nothing of the menu is there to be touched.
+      EXPECT_EQ(ui::pointAt(world, W / 2, y + h / 2), nullptr);
+    }
+    EXPECT_EQ(ui::pointAt(world, ui::screenRect(*title).center()), title);
+  }
+}
+
 TEST_F(LayoutTest, ObjectsOutsideACanvasHaveNoRect) {
   Object* loose = world.createObject("Loose");
   loose->addComponent<ui::UiRect>();
