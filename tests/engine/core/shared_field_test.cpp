@@ -42,7 +42,9 @@ TEST(SharedField, IsRegisteredByClassAndFieldNameWithItsType) {
                         Case{"Gauge.offset", "vector3", {1.0, 2.0, 3.0}}}) {
     const engine::StaticField& f = shared(c.name);
     EXPECT_EQ(f.type_name, c.type) << c.name;
-    if (f.write_to) EXPECT_EQ(f.get(), c.value) << c.name;
+    if (f.write_to) {
+      EXPECT_EQ(f.get(), c.value) << c.name;
+    }
   }
 }
 
