@@ -73,7 +73,8 @@ int runApp(int argc, char** argv, const GameInfo& game,
   std::filesystem::create_directories(prefs_dir, ec);
   options.prefs_file = prefs_dir / "prefs.json";
   options.seed = cfg.seed;
-  options.deterministic_loads = cfg.headless;
+  // Fixed frame steps with a window are meant to repeat as headless runs do.
+  options.deterministic_loads = cfg.headless || cfg.fixed_frame_time;
   World world(options);
 
   Application& app = world.app();

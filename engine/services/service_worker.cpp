@@ -37,6 +37,11 @@ double ServiceWorker::now() const {
   return published_;
 }
 
+uint64_t ServiceWorker::handOffs() const {
+  std::lock_guard lock(mutex_);
+  return sync_requested_;
+}
+
 void ServiceWorker::schedule(double delay_seconds, Task task) {
   if (!task) return;
   {
@@ -54,6 +59,9 @@ void ServiceWorker::sync(double game_seconds) {
   std::unique_lock lock(mutex_);
   if (stopping_) return;
   published_ = std::max(published_, game_seconds);
+  // Most frames nothing is due: then there is nothing for the worker to run
+  // and no reason to wake it and wait for it (a thread hand-off a frame).
+  if (!dueLocked(published_)) return;
   const uint64_t ticket = ++sync_requested_;
   wake_.notify_one();
   synced_.wait(lock, [&] { return sync_done_ >= ticket || stopping_; });

@@ -10,7 +10,8 @@
 //             waits until every task due by then has run, so a headless run
 //             and a test repeat exactly: a task due at T runs in the sync of
 //             the first frame whose clock has reached T, and what it posts
-//             to the world runs at the start of the frame after.
+//             to the world runs at the start of the frame after. A sync with
+//             nothing due returns at once, without waking the worker.
 // Either way the tasks run on the worker thread; they may only hand results
 // to the game thread (World::post) or to other thread-safe state.
 #include <condition_variable>
@@ -52,6 +53,9 @@ class ServiceWorker {
   double now() const;
   ServiceClock clock() const { return clock_; }
   const std::string& name() const { return name_; }
+  // Syncs that had to wake the worker and wait for it (Lockstep), for tests
+  // and benchmarks: a frame with nothing due adds none.
+  uint64_t handOffs() const;
   // True on the worker thread (for assertions in tests).
   bool onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 

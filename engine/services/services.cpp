@@ -24,7 +24,11 @@ void installServices(World& world, ServicesOptions options) {
   ServicesConfig config = options.config
                               ? *options.config
                               : loadServicesConfig(servicesConfigPath(world.options().assets_dir), fs);
-  const ServiceClock clock = clockFor(config.clock, options.headless);
+  // Runs meant to repeat frame for frame follow the frame clock: headless
+  // ones, and windowed ones on fixed frame steps (--frame-time), whose
+  // world waits for its loads (WorldOptions::deterministic_loads).
+  const bool repeatable = options.headless || world.options().deterministic_loads;
+  const ServiceClock clock = clockFor(config.clock, repeatable);
 
   std::unique_ptr<AdProvider> provider = std::move(options.provider);
   if (!provider)

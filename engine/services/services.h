@@ -5,9 +5,10 @@
 // without them (most tests) has none, and the behaviours then do nothing.
 //
 // The app installs them at start-up (engine/app/modules.cpp, after the
-// interface: the test advertisements are interface objects): settings from servicesConfigPath(), the test provider's clock
-// Lockstep in headless runs (repeatable under --seed) and RealTime with a
-// window.
+// interface: the test advertisements are interface objects): settings from
+// servicesConfigPath(), the test provider's clock Lockstep in runs meant to
+// repeat under --seed (headless, or a window on fixed frame steps: the
+// world's loads are deterministic) and RealTime in windowed play.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,7 +26,8 @@ namespace engine::services {
 struct ServicesOptions {
   // Settings to use; nullopt: read from servicesConfigPath(world's assets).
   std::optional<ServicesConfig> config;
-  bool headless = true;  // decides ClockChoice::Auto
+  // With deterministic loads in the world, decides ClockChoice::Auto.
+  bool headless = true;
   // Another provider (a real SDK binding, or a test's); null: the test provider.
   std::unique_ptr<AdProvider> provider;
   // The analytics file; nullopt: <prefs folder>/<analytics.file>, or memory

@@ -49,6 +49,26 @@ TEST(ServiceWorker, LockstepRunsTasksByDueTimeThenOrderOnlyInsideASync) {
   EXPECT_DOUBLE_EQ(w.now(), 0.5);
 }
 
+// A frame with nothing due costs no thread hand-off; one with a task due
+// wakes the worker once and returns after the task ran.
+TEST(ServiceWorker, LockstepSyncsWakeTheWorkerOnlyWhenATaskIsDue) {
+  ServiceWorker w("test", ServiceClock::Lockstep);
+  Recorder r;
+  w.schedule(1.0, [&] { r.add("due@1"); });
+  for (int frame = 1; frame < 60; ++frame) w.sync(frame / 60.0);
+  EXPECT_EQ(w.handOffs(), 0u);
+  EXPECT_TRUE(r.get().empty());
+  EXPECT_DOUBLE_EQ(w.now(), 59 / 60.0) << "the clock still follows every sync";
+  w.sync(1.0);
+  EXPECT_EQ(w.handOffs(), 1u);
+  EXPECT_EQ(r.get(), std::vector<std::string>{"due@1"});
+  w.run([&] { r.add("next frame"); });
+  w.sync(1.0 + 1 / 60.0);
+  w.sync(1.0 + 2 / 60.0);
+  EXPECT_EQ(w.handOffs(), 2u);
+  EXPECT_EQ(r.get().back(), "next frame");
+}
+
 TEST(ServiceWorker, TasksScheduledByTasksRunInTheSameSyncWhenDue) {
   ServiceWorker w("test", ServiceClock::Lockstep);
   Recorder r;
