@@ -299,7 +299,9 @@ void NavBakeJob::run(NavGeometry geometry, NavBakeSettings settings, std::filesy
     ready_.store(true, std::memory_order_release);
   };
 
-  if (geometry.empty()) {
+  // Obstacles alone make no mesh (menu scenes, a scene with no NavSurface).
+  if (std::none_of(geometry.areas.begin(), geometry.areas.end(),
+                   [](NavArea a) { return a != NavArea::Obstacle; })) {
     r.cache_problem = "nothing to bake";
     finish(nullptr);
     return;

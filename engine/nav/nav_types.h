@@ -59,7 +59,8 @@ struct NavVolume {
 // World-space triangles to bake, each with the area it becomes when its slope
 // allows (steeper triangles of a surface become obstacles), and solid
 // obstacle volumes. Where two surfaces meet within the climb height, the
-// higher area id wins: a road laid on the ground stays a road.
+// higher area id wins: a road laid on the ground stays a road, and so would a
+// kerb-high pavement slab laid on top of a road (lay pavements beside roads).
 struct NavGeometry {
   std::vector<Vec3> vertices;
   std::vector<uint32_t> indices;  // three per triangle

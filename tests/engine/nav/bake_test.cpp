@@ -147,10 +147,16 @@ TEST_F(NavBakeTest, ThreadCountDoesNotChangeTheResult) {
   for (size_t i = 0; i < pa.corners.size(); ++i) EXPECT_EQ(pa.corners[i], pb.corners[i]);
 }
 
-TEST_F(NavBakeTest, EmptyGeometryBakesNothing) {
-  NavBakeReport report;
-  EXPECT_EQ(NavBaker::bake(NavGeometry{}, smallSettings(), {}, &report), nullptr);
-  EXPECT_EQ(report.tiles, 0);
+TEST_F(NavBakeTest, GeometryWithoutSurfacesBakesNothingAndSaysNothing) {
+  NavGeometry only_obstacles;
+  addBuilding(only_obstacles, Vec3(0), Vec3(5, 5, 5));
+  for (const NavGeometry& g : {NavGeometry{}, only_obstacles}) {
+    Log::clear();
+    NavBakeReport report;
+    EXPECT_EQ(NavBaker::bake(g, smallSettings(), {}, &report), nullptr);
+    EXPECT_EQ(report.tiles, 0);
+    EXPECT_TRUE(Log::lines().empty());
+  }
 }
 
 }  // namespace
