@@ -39,11 +39,25 @@ int64_t FieldReader::asInteger() const { return value_->get<int64_t>(); }
 double FieldReader::asNumber() const { return value_->get<double>(); }
 const std::string& FieldReader::asString() const { return value_->get_ref<const std::string&>(); }
 size_t FieldReader::size() const { return value_->size(); }
-FieldReader FieldReader::operator[](size_t i) const { return FieldReader((*value_)[i]); }
+namespace {
+// What an absent element or member reads as.
+const nlohmann::json& missing() {
+  static const nlohmann::json null_value;
+  return null_value;
+}
+}  // namespace
+
+FieldReader FieldReader::operator[](size_t i) const {
+  return value_->is_array() && i < value_->size() ? FieldReader((*value_)[i]) : FieldReader(missing());
+}
 bool FieldReader::has(std::string_view key) const {
   return value_->is_object() && value_->find(key) != value_->end();
 }
-FieldReader FieldReader::operator[](std::string_view key) const { return FieldReader(*value_->find(key)); }
+FieldReader FieldReader::operator[](std::string_view key) const {
+  if (!value_->is_object()) return FieldReader(missing());
+  const auto it = value_->find(key);
+  return it == value_->end() ? FieldReader(missing()) : FieldReader(*it);
+}
 
 const char* FieldReader::kindName() const {
   switch (value_->type()) {

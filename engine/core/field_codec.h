@@ -91,10 +91,11 @@ class FieldReader {
   double asNumber() const;
   const std::string& asString() const;
 
-  size_t size() const;                       // elements of a list, members of an object
-  FieldReader operator[](size_t i) const;    // element of a list
-  bool has(std::string_view key) const;      // member of an object
-  FieldReader operator[](std::string_view key) const;  // member of an object (which has it)
+  size_t size() const;                     // elements of a list, members of an object
+  // An element of a list, a member of an object; null when there is none.
+  FieldReader operator[](size_t i) const;
+  FieldReader operator[](std::string_view key) const;
+  bool has(std::string_view key) const;    // an object with that member
 
   // "a string", "a list", "null"... for error messages.
   const char* kindName() const;
