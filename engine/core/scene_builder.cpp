@@ -4,12 +4,11 @@
 
 #include "engine/core/internal.h"
 #include "engine/core/log.h"
+#include "engine/core/reader_limits.h"
 #include "engine/core/registry.h"
 
 namespace engine {
 namespace {
-
-constexpr int kMaxTemplateDepth = 16;
 
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name", "tag", "layer", "active", "position", "rotation", "scale",
@@ -36,7 +35,15 @@ SceneBuilder::~SceneBuilder() {
 
 Object* SceneBuilder::build(const nlohmann::json& desc, const std::string& file,
                             bool as_template) {
-  Object* o = buildObject(desc, nullptr, file, "", nullptr, as_template, 0);
+  // The builder's edge: every read below is checked, and whatever still
+  // throws (a codec of another module, memory) becomes the one error line.
+  Object* o = nullptr;
+  try {
+    o = buildObject(desc, nullptr, file, "", nullptr, as_template, 0, 0);
+  } catch (const std::exception& e) {
+    ctx_.fail(std::string("not loaded: ") + e.what());
+    return nullptr;
+  }
   if (o) roots_.push_back(o);
   return ctx_.failed() ? nullptr : o;
 }
@@ -71,20 +78,31 @@ bool SceneBuilder::applyObjectKeys(Object* o, const nlohmann::json& d) {
 
 Object* SceneBuilder::buildObject(const nlohmann::json& d, Object* parent, const std::string& file,
                                   const std::string& parent_path, Object* base,
-                                  bool template_root, int depth) {
+                                  bool template_root, int depth, int level) {
   LoadContext& c = ctx_;
   c.file = file;
   c.field.clear();
   c.object_path = parent_path;
   if (depth > kMaxTemplateDepth) {
-    c.fail("templates nest too deep (a template that contains itself?)");
+    c.fail("templates nested too deep (a template that contains itself?)");
+    return nullptr;
+  }
+  // Checked before going further down: each level is a stack frame here.
+  if (level >= kMaxObjectDepth) {
+    c.fail("objects nested too deep (more than " + std::to_string(kMaxObjectDepth) +
+           " levels of children)");
     return nullptr;
   }
   if (!d.is_object()) {
     c.fail(std::string("an object description must be a JSON object, got ") + jsonTypeName(d));
     return nullptr;
   }
-  const std::string name = d.value("name", std::string("Object"));
+  std::string name = "Object";
+  if (d.contains("name")) {
+    c.field = "name";
+    if (!FieldCodec<std::string>::read(d["name"], name, c)) return nullptr;
+    c.field.clear();
+  }
   c.object_path = parent_path.empty() ? name : parent_path + "/" + name;
   for (auto it = d.begin(); it != d.end(); ++it)
     if (!kObjectKeys.count(it.key())) {
@@ -103,7 +121,7 @@ Object* SceneBuilder::buildObject(const nlohmann::json& d, Object* parent, const
     std::string err;
     auto t = templates_ ? templates_(d["template"].get<std::string>(), err) : nullptr;
     if (!t) return c.fail(err.empty() ? "template not found" : err), nullptr;
-    o = buildObject(t->root, parent, t->source_file, parent_path, nullptr, true, depth + 1);
+    o = buildObject(t->root, parent, t->source_file, parent_path, nullptr, true, depth + 1, level);
     if (!o) return nullptr;
     c.file = file;
     c.field.clear();
@@ -128,7 +146,7 @@ Object* SceneBuilder::buildObject(const nlohmann::json& d, Object* parent, const
       ok = c.fail("expected a list of objects");
     } else {
       for (const auto& k : kids)
-        if (!buildObject(k, o, file, path, base, false, depth)) {
+        if (!buildObject(k, o, file, path, base, false, depth, level + 1)) {
           ok = false;
           break;
         }
@@ -173,10 +191,18 @@ bool SceneBuilder::buildComponents(Object* o, const nlohmann::json& list) {
 bool SceneBuilder::validateTemplate(const std::shared_ptr<const TemplateData>& t,
                                     std::string& error) {
   if (World::Internal::validatedTemplate(world_, t.get())) return true;
+  // Checking a template checks the templates its fields name, each one
+  // level down the stack: a long chain of distinct templates stops here.
+  if (validation_depth_ >= kMaxTemplateDepth) {
+    error = "templates nested too deep (template '" + t->name + "' is more than " +
+            std::to_string(kMaxTemplateDepth) + " templates down)";
+    return false;
+  }
   // Mark first: a template that refers to itself (a bullet spawning bullets)
   // is fine, its checking just must not recurse forever.
   World::Internal::markValidated(world_, t);
   SceneBuilder dry(world_, templates_);
+  dry.validation_depth_ = validation_depth_ + 1;
   if (!dry.build(t->root, t->source_file, true) || !dry.resolveReferences()) {
     error = "in template '" + t->name + "': " + dry.error();
     World::Internal::forgetValidated(world_, t.get());
@@ -200,6 +226,16 @@ Object* SceneBuilder::resolvePath(const std::string& path, Object* base) const {
 
 bool SceneBuilder::resolveReferences() {
   if (ctx_.failed()) return false;
+  try {
+    return resolvePending();
+  } catch (const std::exception& e) {
+    ctx_.error.clear();
+    ctx_.fail(std::string("references not resolved: ") + e.what());
+  }
+  return false;
+}
+
+bool SceneBuilder::resolvePending() {
   for (auto& ref : ctx_.pending_refs) {
     Object* target = resolvePath(ref.path, ref.base);
     LoadContext where;

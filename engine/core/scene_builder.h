@@ -44,10 +44,11 @@ class SceneBuilder {
  private:
   Object* buildObject(const nlohmann::json& desc, Object* parent, const std::string& file,
                       const std::string& parent_path, Object* base, bool template_root,
-                      int depth);
+                      int depth, int level);
   bool buildComponents(Object* o, const nlohmann::json& list);
   bool applyObjectKeys(Object* o, const nlohmann::json& desc);
   bool validateTemplate(const std::shared_ptr<const TemplateData>& t, std::string& error);
+  bool resolvePending();
   Object* resolvePath(const std::string& path, Object* base) const;
 
   World& world_;
@@ -56,6 +57,7 @@ class SceneBuilder {
   std::vector<Object*> built_;
   std::vector<Object*> roots_;
   bool released_ = false;
+  int validation_depth_ = 0;  // templates being checked above this builder
 };
 
 }  // namespace engine

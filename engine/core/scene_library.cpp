@@ -1,6 +1,9 @@
 #include "engine/core/scene_library.h"
 
+#include <vector>
+
 #include "engine/core/file_system.h"
+#include "engine/core/reader_limits.h"
 #include "engine/core/scene_data.h"
 
 namespace engine {
@@ -23,15 +26,89 @@ std::map<std::string, SceneLibrary::Generator, std::less<>>& globalGenerators() 
   return g;
 }
 
+// Where the parser is in the document, as a JSON pointer ("/objects/0/name"),
+// so a value it refuses is named by file, object path and field.
+class ParsePosition {
+ public:
+  void enter(bool array) { frames_.push_back(Frame{array, 0, {}}); }
+  void leave() {
+    if (!frames_.empty()) frames_.pop_back();
+    valueDone();
+  }
+  void key(const std::string& k) {
+    if (!frames_.empty()) frames_.back().key = k;
+  }
+  void valueDone() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+  size_t depth() const { return frames_.size(); }
+  // Long paths (a refused deep nesting) keep their first and last steps.
+  std::string path() const {
+    std::vector<std::string> steps;
+    for (const Frame& f : frames_) steps.push_back(f.array ? std::to_string(f.index) : f.key);
+    std::string out;
+    constexpr size_t kHead = 6, kTail = 3;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      if (steps.size() > kHead + kTail + 1 && i == kHead) {
+        out += "/...";
+        i = steps.size() - kTail - 1;
+        continue;
+      }
+      out += "/" + steps[i];
+    }
+    return out.empty() ? "/" : out;
+  }
+
+ private:
+  struct Frame {
+    bool array;
+    size_t index;
+    std::string key;
+  };
+  std::vector<Frame> frames_;
+};
+
+struct NestedTooDeep {};
+
 bool parseJson(const std::string& text, const std::string& file, nlohmann::json& out,
                std::string& error) {
-  try {
-    out = nlohmann::json::parse(text);
+  using Event = nlohmann::json::parse_event_t;
+  ParsePosition at;
+  // The parser itself is iterative, but what reads the document afterwards
+  // recurses (the object builder, destructors of deep values): deep nesting
+  // is refused while parsing, before any of that runs.
+  auto track = [&at](int /*depth*/, Event event, nlohmann::json& parsed) {
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        if (at.depth() >= kMaxJsonDepth) throw NestedTooDeep{};
+        at.enter(event == Event::array_start);
+        break;
+      case Event::key: at.key(parsed.get<std::string>()); break;
+      case Event::object_end:
+      case Event::array_end: at.leave(); break;
+      case Event::value: at.valueDone(); break;
+    }
     return true;
+  };
+  // The parser throws more than parse_error: out_of_range for a number
+  // beyond double range (1e999, 40-digit integers), and the library may
+  // throw anything else it likes. None of it leaves the loader.
+  try {
+    out = nlohmann::json::parse(text, track);
+    return true;
+  } catch (const NestedTooDeep&) {
+    error = file + ": at " + at.path() + ": nested too deep (more than " +
+            std::to_string(kMaxJsonDepth) + " levels of lists and objects)";
   } catch (const nlohmann::json::parse_error& e) {
-    error = file + ": not valid JSON (" + e.what() + ")";
-    return false;
+    error = file + ": at " + at.path() + ": not valid JSON (" + e.what() + ")";
+  } catch (const nlohmann::json::out_of_range& e) {
+    error = file + ": at " + at.path() + ": number out of range (" + e.what() + ")";
+  } catch (const std::exception& e) {
+    error = file + ": at " + at.path() + ": not readable (" + e.what() + ")";
   }
+  out = nullptr;
+  return false;
 }
 
 }  // namespace
@@ -72,6 +149,17 @@ bool SceneLibrary::hasScene(std::string_view name) {
 }
 
 std::shared_ptr<const SceneData> SceneLibrary::scene(std::string_view name, std::string& error) {
+  // The one catch at the loader's edge: whatever a checker missed becomes
+  // the error line, never an abort (asynchronous loads run this on a worker).
+  try {
+    return readScene(name, error);
+  } catch (const std::exception& e) {
+    error = "Scene '" + std::string(name) + "' not read: " + e.what();
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const SceneData> SceneLibrary::readScene(std::string_view name, std::string& error) {
   nlohmann::json doc;
   std::string file;
   {
@@ -147,6 +235,16 @@ std::shared_ptr<const SceneData> SceneLibrary::parseScene(std::string name, std:
 
 std::shared_ptr<const TemplateData> SceneLibrary::templateByName(std::string_view name,
                                                                  std::string& error) {
+  try {
+    return readTemplate(name, error);
+  } catch (const std::exception& e) {
+    error = "template '" + std::string(name) + "' not read: " + e.what();
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const TemplateData> SceneLibrary::readTemplate(std::string_view name,
+                                                               std::string& error) {
   std::lock_guard lock(mutex_);
   if (auto it = templates_.find(name); it != templates_.end()) return it->second;
   if (!safeAssetName(name)) {

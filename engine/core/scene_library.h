@@ -54,6 +54,8 @@ class SceneLibrary {
   static void registerGlobalGenerator(std::string name, Generator generator);
 
  private:
+  std::shared_ptr<const SceneData> readScene(std::string_view name, std::string& error);
+  std::shared_ptr<const TemplateData> readTemplate(std::string_view name, std::string& error);
   std::shared_ptr<const SceneData> parseScene(std::string name, std::string file,
                                               const nlohmann::json& doc, std::string& error);
   std::filesystem::path assets_dir_;

@@ -1,0 +1,17 @@
+#pragma once
+// Limits on what data files may hold. Files are treated as hostile: past
+// these a file is refused with an error line, before anything recurses over
+// it (a nesting the stack could not hold) or a value is converted.
+
+namespace engine {
+
+// Lists and objects inside each other in one JSON document. An object with
+// children costs two levels per generation (the object and its list).
+inline constexpr int kMaxJsonDepth = 128;
+// Objects inside each other in a built tree: children, and templates placed
+// inside templates, counted together.
+inline constexpr int kMaxObjectDepth = 64;
+// Templates placed inside templates (a template containing itself stops here).
+inline constexpr int kMaxTemplateDepth = 16;
+
+}  // namespace engine
