@@ -1,6 +1,9 @@
 #include "engine/app/app_config.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -15,6 +18,30 @@ std::optional<Resolution> parseSize(const std::string& text) {
   return Resolution{std::stoi(m[1]), std::stoi(m[2])};
 }
 
+// The whole word as a finite decimal number, or nothing ("nan", "inf",
+// "1e400", "5s" are not numbers here).
+std::optional<double> finiteNumber(const std::string& text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// The whole word as a whole number of digits only, up to `max`.
+std::optional<uint64_t> wholeNumber(const std::string& text, uint64_t max) {
+  uint64_t v = 0;
+  const char* end = text.data() + text.size();
+  if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || ptr != end || v > max) return std::nullopt;
+  return v;
+}
+
+// Longest run a --frames or --seconds asks for: a week (at 60 frames a second).
+constexpr uint64_t kMaxFrames = 36'288'000;
+constexpr double kMaxSeconds = 604'800;
+
 }  // namespace
 
 std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo& game,
@@ -27,14 +54,15 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
 
   CLI::App cli(game.name + " " + game.version, "streetheat");
   bool version = false, fullscreen = false, windowed = false;
-  int64_t frames = -1;
-  double seconds = -1;
+  // Numbers are read as words and checked below, so a bad one gets its range
+  // in a short line.
+  std::string frames, seconds, seed, frame_time;
   std::string resolution, display;
   cli.add_flag("--version", version, "Print the version and exit");
   cli.add_flag("--headless", cfg.headless, "No window or sound device; fixed frame time, as fast as possible");
-  cli.add_option("--seed", cfg.seed, "Seed of the random source (runs repeat for a seed)");
-  cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
-  cli.add_option("--seconds", seconds, "Stop after S seconds")->check(CLI::NonNegativeNumber);
+  cli.add_option("--seed", seed, "Seed of the random source, 0 to 2^64-1 (runs repeat for a seed)");
+  cli.add_option("--frames", frames, "Stop after N frames (0 to 36288000, a week at 60 a second)");
+  cli.add_option("--seconds", seconds, "Stop after S seconds (0 to 604800, a week)");
   cli.add_option("--script", cfg.script, "Drive the run with an automation script")->check(CLI::ExistingFile);
   cli.add_option("--trace", cfg.trace, "Write one JSON line per event to FILE");
   cli.add_option("--screenshot", cfg.screenshot, "Save a screenshot (PNG) when the run ends");
@@ -46,11 +74,9 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
   cli.add_option("--display", display, "Display size WxH a headless run pretends (default 1920x1080)");
   cli.add_option("--language", cfg.language, "System language to pretend (e.g. Portuguese)");
   cli.add_option("--scene", cfg.first_scene, "Start in this scene instead of the boot scene");
-  double frame_time = -1;
   cli.add_option("--frame-time", frame_time,
-                 "Seconds per frame, fixed, also with a window (repeatable captures); "
-                 "headless runs use 1/60 unless given")
-      ->check(CLI::Range(0.001, 1.0));
+                 "Seconds per frame, 0.001 to 1, fixed, also with a window (repeatable captures); "
+                 "headless runs use 1/60 unless given");
   std::string ads_config;
   cli.add_option("--ads-config", ads_config,
                  "Settings of the advertising, analytics and app platform services "
@@ -90,12 +116,29 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
     if (!d) return refuse("--display: expected WxH such as 1920x1080, got '" + display + "'");
     cfg.display = *d;
   }
-  if (frame_time > 0) {
-    cfg.frame_time = float(frame_time);
+  if (!seed.empty()) {
+    const auto v = wholeNumber(seed, UINT64_MAX);
+    if (!v) return refuse("--seed: expected a whole number from 0 to 18446744073709551615, got '" + seed + "'");
+    cfg.seed = *v;
+  }
+  if (!frames.empty()) {
+    const auto v = wholeNumber(frames, kMaxFrames);
+    if (!v) return refuse("--frames: expected a whole number from 0 to 36288000, got '" + frames + "'");
+    cfg.frames = int64_t(*v);
+  }
+  if (!seconds.empty()) {
+    const auto v = finiteNumber(seconds);
+    if (!v || *v < 0 || *v > kMaxSeconds)
+      return refuse("--seconds: expected a number of seconds from 0 to 604800, got '" + seconds + "'");
+    cfg.seconds = *v;
+  }
+  if (!frame_time.empty()) {
+    const auto v = finiteNumber(frame_time);
+    if (!v || *v < 0.001 || *v > 1.0)
+      return refuse("--frame-time: expected seconds from 0.001 to 1, got '" + frame_time + "'");
+    cfg.frame_time = float(*v);
     cfg.fixed_frame_time = true;
   }
-  if (frames >= 0) cfg.frames = frames;
-  if (seconds >= 0) cfg.seconds = seconds;
   return cfg;
 }
 

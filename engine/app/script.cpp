@@ -1,7 +1,9 @@
 #include "engine/app/script.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -68,6 +70,27 @@ std::optional<double> number(const std::string& word) {
   return v;
 }
 
+// A number that a float holds (positions, canvas points, axis values, tilt):
+// 1e39 would turn into infinity.
+std::optional<double> floatNumber(const std::string& word) {
+  const auto v = number(word);
+  if (!v || std::abs(*v) > double(std::numeric_limits<float>::max())) return std::nullopt;
+  return v;
+}
+
+// A whole number an int holds, digits with an optional leading '-'.
+std::optional<int> intNumber(const std::string& word) {
+  int v = 0;
+  const char* end = word.data() + word.size();
+  const auto [ptr, ec] = std::from_chars(word.data(), end, v);
+  if (word.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return v;
+}
+
+// Longest wait a script may ask for: a week (in frames at 60 a second).
+constexpr double kMaxWaitSeconds = 604'800;
+constexpr double kMaxWaitFrames = 36'288'000;
+
 double num(const std::string& word) { return number(word).value_or(0.0); }
 
 std::string wordsFrom(const std::vector<std::string>& w, size_t i) {
@@ -117,20 +140,32 @@ std::string checkLine(const std::vector<std::string>& w) {
       if (!number(w[i])) return "'" + w[i] + "' is not a number";
     return {};
   };
+  // Numbers that become floats: also within float range.
+  auto floats = [&](size_t from, size_t to) -> std::string {
+    if (auto e = numbers(from, to); !e.empty()) return e;
+    for (size_t i = from; i < to && i < n; ++i)
+      if (!floatNumber(w[i])) return "'" + w[i] + "' is out of range (at most 3.4e38 either way)";
+    return {};
+  };
   auto first = [](std::string a, std::string b) { return a.empty() ? b : a; };
 
-  if (cmd == "wait") return first(need(2, "wait <seconds>"), numbers(1, 2));
+  if (cmd == "wait") {
+    if (auto e = first(need(2, "wait <seconds>"), numbers(1, 2)); !e.empty()) return e;
+    if (num(w[1]) < 0 || num(w[1]) > kMaxWaitSeconds) return "a wait takes zero seconds or more, up to 604800";
+    return {};
+  }
   if (cmd == "frames") {
     if (auto e = need(2, "frames <n>"); !e.empty()) return e;
     const auto v = number(w[1]);
-    if (!v || *v < 0 || *v != std::floor(*v)) return "'" + w[1] + "' is not a frame count";
+    if (!v || *v < 0 || *v != std::floor(*v) || *v > kMaxWaitFrames)
+      return "'" + w[1] + "' is not a frame count (a whole number from 0 to 36288000)";
     return {};
   }
   if (cmd == "press" || cmd == "hold" || cmd == "release") return need(2, "press|hold|release <Object>");
-  if (cmd == "tap") return first(need(3, "tap <x> <y>"), numbers(1, 3));
+  if (cmd == "tap") return first(need(3, "tap <x> <y>"), floats(1, 3));
   if (cmd == "drag") {
-    if (auto e = first(need(6, "drag <x1> <y1> <x2> <y2> <seconds>"), numbers(1, 6)); !e.empty()) return e;
-    if (num(w[5]) < 0) return "a drag takes zero seconds or more";
+    if (auto e = first(need(6, "drag <x1> <y1> <x2> <y2> <seconds>"), floats(1, 6)); !e.empty()) return e;
+    if (num(w[5]) < 0 || num(w[5]) > kMaxWaitSeconds) return "a drag takes zero seconds or more, up to 604800";
     return {};
   }
   if (cmd == "key") {
@@ -142,7 +177,7 @@ std::string checkLine(const std::vector<std::string>& w) {
   if (cmd == "hold-key") {
     if (auto e = first(need(3, "hold-key <Name> <seconds>"), numbers(2, 3)); !e.empty()) return e;
     if (!keyFromName(w[1])) return "unknown key '" + w[1] + "'";
-    if (num(w[2]) < 0.0) return "a key is held for zero seconds or more";
+    if (num(w[2]) < 0.0 || num(w[2]) > kMaxWaitSeconds) return "a key is held for zero seconds or more, up to 604800";
     return {};
   }
   if (cmd == "axis") {
@@ -153,10 +188,11 @@ std::string checkLine(const std::vector<std::string>& w) {
     const bool trigger = axis == GamepadAxis::LeftTrigger || axis == GamepadAxis::RightTrigger;
     if (trigger && (num(w[2]) < 0.0 || num(w[2]) > 1.0)) return "a trigger value is between 0 and 1";
     if (std::abs(num(w[2])) > 1.0) return "an axis value is between -1 and 1";
-    if (n > 3 && num(w[3]) < 0.0) return "an axis is held for zero seconds or more";
+    if (n > 3 && (num(w[3]) < 0.0 || num(w[3]) > kMaxWaitSeconds))
+      return "an axis is held for zero seconds or more, up to 604800";
     return {};
   }
-  if (cmd == "tilt") return first(need(4, "tilt <x> <y> <z>"), numbers(1, 4));
+  if (cmd == "tilt") return first(need(4, "tilt <x> <y> <z>"), floats(1, 4));
   if (cmd == "background" || cmd == "foreground" || cmd == "quit") return {};
   if (cmd == "load") return need(2, "load <Scene>");
   if (cmd == "set") {
@@ -170,11 +206,14 @@ std::string checkLine(const std::vector<std::string>& w) {
     return {};
   }
   if (cmd == "pref") {
-    if (auto e = first(need(4, "pref <key> int|float <value>"), numbers(3, 4)); !e.empty()) return e;
+    if (auto e = need(4, "pref <key> int|float <value>"); !e.empty()) return e;
     if (w[2] != "int" && w[2] != "float") return "pref: expected int or float";
+    if (w[2] == "int" && !intNumber(w[3]))
+      return "'" + w[3] + "' is not an int (a whole number from -2147483648 to 2147483647)";
+    if (w[2] == "float") return floats(3, 4);
     return {};
   }
-  if (cmd == "teleport") return first(need(5, "teleport <Object> <x> <y> <z>"), numbers(2, 5));
+  if (cmd == "teleport") return first(need(5, "teleport <Object> <x> <y> <z>"), floats(2, 5));
   if (cmd == "watch") {
     if (n >= 2 && w[1] == "position") return need(3, "watch position <Object>");
     return need(2, "watch <Class.field> | watch position <Object>");
@@ -202,7 +241,7 @@ std::string checkLine(const std::vector<std::string>& w) {
       return first(first(need(6, "expect component <Object> <Type>.<field> <op> <value>"), opAt(4)),
                    valueFrom(5));
     if (what == "position") {
-      if (auto e = first(need(8, "expect position <Object> near <x> <y> <z> <tolerance>"), numbers(4, 8));
+      if (auto e = first(need(8, "expect position <Object> near <x> <y> <z> <tolerance>"), floats(4, 8));
           !e.empty())
         return e;
       if (w[3] != "near") return "usage: expect position <Object> near <x> <y> <z> <tolerance>";
@@ -529,11 +568,15 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     return State::Running;
   }
   if (cmd == "pref") {
-    if (w[2] == "int") world.prefs().setInt(w[1], int(num(w[3])));
+    if (w[2] == "int") world.prefs().setInt(w[1], *intNumber(w[3]));
     else world.prefs().setFloat(w[1], float(num(w[3])));
     return State::Running;
   }
   if (cmd == "load") {
+    // A scene that cannot be read fails the script here, at its line; the
+    // load itself stays synchronous (replaced after the next frame).
+    std::string error;
+    if (!world.scenes().scene(w[1], error)) return fail(c, "cannot load scene '" + w[1] + "': " + error);
     world.loadScene(w[1]);
     return State::Running;
   }

@@ -120,7 +120,17 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
                         Case{"expect field A.b == {", "bad value '{'"},
                         Case{"expect sky blue", "unknown expectation 'sky'"},
                         Case{"watch position", "usage: watch position <Object>"},
-                        Case{"expect active \"Main Camera", "a quote is not closed"}}) {
+                        Case{"expect active \"Main Camera", "a quote is not closed"},
+                        Case{"wait -1", "zero seconds or more"},
+                        Case{"frames -5", "'-5' is not a frame count"},
+                        Case{"frames 1.5x", "'1.5x' is not a frame count"},
+                        Case{"frames 1e300", "'1e300' is not a frame count"},
+                        Case{"tilt a b c", "'a' is not a number"},
+                        Case{"tap 1e39 0", "'1e39' is out of range"},
+                        Case{"pref control int abc", "'abc' is not an int"},
+                        Case{"pref control int 12abc", "'12abc' is not an int"},
+                        Case{"pref control int 2147483648", "'2147483648' is not an int"},
+                        Case{"pref control float 1e39", "'1e39' is out of range"}}) {
     std::string error;
     EXPECT_FALSE(parse(std::string("wait 1\n") + c.line + "\n", &error)) << c.line;
     EXPECT_EQ(error.rfind("script t.script:2: ", 0), 0u) << c.line << " -> " << error;
