@@ -5,12 +5,15 @@
 
 #include "engine/core/registry.h"
 #include "engine/render/content/vehicles.h"
+#include "engine/core/world.h"
 #include "engine/ui/text.h"
+#include "frontend/translate.h"
 #include "vehicles/player_vehicle_creator.h"
 
 ENGINE_REGISTER(VehicleNameLabel) {
   t.field("name_text", &VehicleNameLabel::name_text);
   t.field("counter_text", &VehicleNameLabel::counter_text);
+  t.field("names_portuguese", &VehicleNameLabel::names_portuguese);
 }
 
 namespace {
@@ -35,6 +38,10 @@ void VehicleNameLabel::update() {
   shown_count_ = n;
   // The showroom's templates follow the content library's showroom order.
   const engine::VehicleSpec* spec = engine::findVehicle("vehicle_" + std::to_string(v));
-  setText(name_text, spec ? upper(spec->display_name) : "VEHICLE " + std::to_string(v));
+  const bool portuguese = world().app().systemLanguage() == Translate::kPortuguese;
+  if (portuguese && v >= 1 && size_t(v) <= names_portuguese.size())
+    setText(name_text, names_portuguese[size_t(v - 1)]);
+  else
+    setText(name_text, spec ? upper(spec->display_name) : (portuguese ? "VEÍCULO " : "VEHICLE ") + std::to_string(v));
   setText(counter_text, std::to_string(v) + " / " + std::to_string(n));
 }

@@ -1,7 +1,9 @@
-// Screenshots of every menu scene, in a window under Xvfb (software GL), kept
-// in docs/screenshots/. Each one is checked for not being blank: the right
-// size, a spread of brightness and many colours. Skipped where no window can
-// be made (no xvfb-run, or a build without the renderer).
+// Screenshots of every menu scene started on its own, in a window under Xvfb
+// (software GL). Each one is checked for not being blank: the right size, a
+// spread of brightness and many colours. Skipped where no window can be made
+// (no xvfb-run, or a build without the renderer). The ones kept in
+// docs/screenshots/ come from the tour through the boot scene with the
+// banner (banner_tour_test.cpp).
 #include <cmath>
 #include <set>
 
@@ -16,7 +18,7 @@ using gamerun::GameResult;
 namespace fs = std::filesystem;
 
 struct Shot {
-  const char* file;    // in docs/screenshots/, without .png
+  const char* file;    // the test's name
   const char* scene;   // --scene
   const char* script;  // before the screenshot
   const char* extra_args = "";
@@ -85,9 +87,6 @@ ImageStats measure(const fs::path& png) {
 TEST_P(MenuScreenshot, IsTakenInAWindowAndIsNotBlank) {
   if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: no window for screenshots";
   const Shot& shot = GetParam();
-  const fs::path folder = fs::path(STREETHEAT_SOURCE_DIR) / "docs" / "screenshots";
-  fs::create_directories(folder);
-  const fs::path png = folder / (std::string(shot.file) + ".png");
   const fs::path fresh = dir_ / "shot.png";
   const std::string script = std::string(shot.script) + "screenshot " + fresh.string() + "\nquit\n";
   const GameResult r = run(std::string("--windowed --frame-time 0.016666 --seed 3 --scene ") + shot.scene + " " + shot.extra_args, script,
@@ -103,7 +102,6 @@ TEST_P(MenuScreenshot, IsTakenInAWindowAndIsNotBlank) {
   EXPECT_EQ(s.height, 756);
   EXPECT_GT(s.luminance_spread, 12.0) << "nearly one brightness: a blank frame?";
   EXPECT_GT(s.colours, 150u) << "few colours: a blank frame?";
-  fs::copy_file(fresh, png, fs::copy_options::overwrite_existing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuScreenshot, ::testing::ValuesIn(kShots),
