@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <nlohmann/json.hpp>
 #include <memory>
@@ -40,6 +42,19 @@ std::unique_ptr<Platform> makePlatform(const AppConfig& cfg, std::string& error)
   return sdl;
 }
 
+// True when the window SDL opened can be seen: a video driver that draws
+// nowhere ("offscreen", "dummy") stands in when there is no display, and a
+// run would play the menus into nothing. Asked for by name in
+// SDL_VIDEODRIVER, it is meant, and allowed.
+bool hasVisibleDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && name == asked;
+}
+
 }  // namespace
 
 int runApp(int argc, char** argv, const GameInfo& game,
@@ -64,6 +79,10 @@ int runApp(int argc, char** argv, const GameInfo& game,
   if (!platform) {
     std::fprintf(stderr, "Cannot open the game window: %s\n", error.c_str());
     return 1;
+  }
+  if (!cfg.headless && !hasVisibleDisplay()) {
+    std::fprintf(stderr, "No display to show the game window on: run with --headless to play without one\n");
+    return 2;
   }
 
   WorldOptions options;
@@ -144,6 +163,14 @@ int runApp(int argc, char** argv, const GameInfo& game,
     if (trace) trace->endFrame();
     plat->present();
     ++frames;
+    if (!world.sceneLoadFailure().empty()) {
+      // The scene the game asked for cannot be opened: the flow cannot go
+      // on (the player would wait on the old screen forever).
+      const std::string why = "The game cannot go on: " + world.sceneLoadFailure();
+      Log::error(why);
+      failed = true;
+      break;
+    }
     if (app.quitRequested()) break;
     if (cfg.frames && frames >= *cfg.frames) break;
     if (cfg.seconds && world.time().unscaledTime + 1e-9 >= *cfg.seconds) break;

@@ -60,6 +60,7 @@ std::unique_ptr<SceneLoader::Ready> SceneLoader::next(uint64_t frame) {
     std::string name = load.name;
     loads_.erase(loads_.begin());
     if (!data) {
+      failure_ = error;
       Log::error("Scene load failed: " + error);
       continue;
     }

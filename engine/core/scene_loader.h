@@ -44,6 +44,9 @@ class SceneLoader {
   std::unique_ptr<Ready> next(uint64_t frame);
   // Waits for the readers and forgets every request (the world's end).
   void cancelAll();
+  // The error of the last load next() dropped because its scene could not be
+  // read ("" while none has): the scene asked for never came.
+  const std::string& failure() const { return failure_; }
 
   // --- the current scene -------------------------------------------------------
   const std::string& sceneName() const { return scene_name_; }
@@ -74,6 +77,7 @@ class SceneLoader {
   bool deterministic_;
   std::vector<std::unique_ptr<Load>> loads_;
   std::string scene_name_;
+  std::string failure_;
   uint32_t scene_id_ = 0;
   std::map<const TemplateData*, std::shared_ptr<const TemplateData>> validated_;
 };

@@ -323,6 +323,8 @@ void World::loadSceneAsync(std::string name) {
 
 bool World::sceneLoadPending() const { return loader_->pending(); }
 
+const std::string& World::sceneLoadFailure() const { return loader_->failure(); }
+
 const std::string& World::sceneName() const { return loader_->sceneName(); }
 
 uint32_t World::sceneId() const { return loader_->sceneId(); }

@@ -121,6 +121,9 @@ class World {
   bool loadSceneNow(std::string_view name);
   const std::string& sceneName() const;
   bool sceneLoadPending() const;
+  // Why the last requested scene (loadScene, loadSceneAsync) could not be
+  // read, or "" while every request has been served.
+  const std::string& sceneLoadFailure() const;
   SceneLibrary& scenes() { return *scenes_; }
   uint32_t sceneId() const;
 

@@ -87,3 +87,27 @@ TEST_F(ScriptRun, ALoadOfAMissingSceneFailsTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the game's assets with the main menu's scene file broken: the
+// boot scene's move to the menu fails and nothing else can follow.
+TEST_F(ScriptRun, ABrokenMenuSceneEndsAHeadlessRunWithExitOne) {
+  const gamerun::fs::path assets = dir_ / "assets";
+  gamerun::fs::copy(STREETHEAT_ASSETS_DIR, assets, gamerun::fs::copy_options::recursive);
+  std::ofstream(assets / "scenes" / "MainMenu.json", std::ios::trunc) << "{\"objects\": [";
+  const GameResult r = run("--headless --seconds 6 --assets " + assets.string(), {}, "timeout 60");
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("The game cannot go on"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("MainMenu.json"), std::string::npos) << r.output;
+}
+
+// No display and no --headless: one line and exit 2, not a run into no window.
+TEST_F(ScriptRun, WithoutADisplayTheGameSaysSoAndExitsTwo) {
+  const GameResult r = run("--frames 5", {}, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60");
+  EXPECT_EQ(r.exit_code, 2) << r.output;
+  EXPECT_NE(r.output.find("No display to show the game window on: run with --headless"), std::string::npos)
+      << r.output;
+}
+
+}  // namespace
