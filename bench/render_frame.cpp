@@ -112,6 +112,7 @@ void BM_DrawFrame(benchmark::State& state) {
   }
   auto world = std::make_unique<World>();
   Renderer& r = installRenderer(*world, *platform);
+  r.setMsaaSamples(int(state.range(0)));  // samples a pixel: 0 off, 4 the default
   buildCity(*world);
   world->frame(1.0f / 60);
   glFinish();
@@ -128,10 +129,11 @@ void BM_DrawFrame(benchmark::State& state) {
   state.counters["prepare_ms"] = prepare_ms / double(state.iterations());
   state.counters["scene_w"] = s.scene_size.width;
   state.counters["scene_h"] = s.scene_size.height;
+  state.counters["msaa"] = s.msaa_samples;  // as the GPU granted
   r.releaseGl();
   world.reset();
 }
-BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_DrawFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

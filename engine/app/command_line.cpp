@@ -82,6 +82,9 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
                  "Settings of the advertising, analytics and app platform services "
                  "(also STREETHEAT_ADS_CONFIG)")
       ->check(CLI::ExistingFile);
+  std::string msaa;
+  cli.add_option("--msaa", msaa, "Multisampling of the 3D view: 0 (off), 2 or 4 (default; also STREETHEAT_MSAA)")
+      ->check(CLI::IsMember({"0", "2", "4"}));
 
   try {
     cli.parse(argc, argv);
@@ -94,6 +97,7 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
   }
   // The services read their settings when the world is made, after parsing.
   if (!ads_config.empty()) ::setenv("STREETHEAT_ADS_CONFIG", ads_config.c_str(), 1);
+  if (!msaa.empty()) ::setenv("STREETHEAT_MSAA", msaa.c_str(), 1);
   if (version) {
     std::printf("%s %s\n", game.name.c_str(), game.version.c_str());
     exit_code = 0;

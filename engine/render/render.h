@@ -25,7 +25,8 @@ class Platform;
 // window platform it draws with GL and follows the window and render
 // resolution; with a headless one it prepares frames only (culling and
 // isVisible still work). `options` gives the rest (shadow map size...); its
-// use_gl and view_size come from the platform. Sets world.app().screenshot.
+// use_gl and view_size come from the platform, msaa_samples from
+// STREETHEAT_MSAA when set (0 to 16). Sets world.app().screenshot.
 // The platform's context-lost handler is the app's to set (one handler for
 // every module that holds GL objects): it calls Renderer::contextLost.
 Renderer& installRenderer(World& world, Platform& platform, RendererOptions options = {});

@@ -20,7 +20,14 @@
 
 namespace engine {
 
-Renderer::Renderer(RendererOptions options) : options_(std::move(options)) {}
+Renderer::Renderer(RendererOptions options) : options_(std::move(options)) {
+  backend_.requestSamples(options_.msaa_samples);
+}
+
+void Renderer::setMsaaSamples(int samples) {
+  options_.msaa_samples = samples;
+  backend_.requestSamples(samples);
+}
 
 Renderer::~Renderer() = default;
 
@@ -87,6 +94,7 @@ const FrameStats& Renderer::prepareFrame(World& world) {
     s.point_lights = std::max(s.point_lights, v.lighting.point_count);
   }
   s.draw_calls = stats_.draw_calls;
+  s.msaa_samples = stats_.msaa_samples;
   s.prepare_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   stats_ = s;
   return stats_;
@@ -269,6 +277,7 @@ void Renderer::drawViews(World& world) {
   }
   backend_.resetStateForOverlay(fb, vs.window);
   stats_.draw_calls = backend_.drawCalls();
+  stats_.msaa_samples = backend_.samples();
   drawn_this_frame_ = true;
   (void)world;
 }

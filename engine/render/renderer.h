@@ -54,6 +54,9 @@ struct RendererOptions {
   unsigned window_framebuffer = 0;
   int shadow_map_size = 2048;              // texels; 1024 is plenty on phones
   float shadow_distance = 80.0f;           // m of view covered by the sun's shadows
+  // Multisampling of the 3D view: samples a pixel (0 or 1: off), clamped to
+  // what the GPU offers. The interface is drawn after, unsampled.
+  int msaa_samples = 4;
 };
 
 struct FrameStats {
@@ -68,6 +71,7 @@ struct FrameStats {
   uint64_t triangles = 0;
   double prepare_ms = 0.0;    // CPU time of the last frame's preparation
   Resolution scene_size{0, 0};
+  int msaa_samples = 0;       // samples a pixel of the last drawn frame (1: off, 0 headless)
 };
 
 class Renderer : public System {
@@ -108,6 +112,9 @@ class Renderer : public System {
   // Keep a GPU copy of every finished frame at the end of the frame (one
   // blit), so screenshots between frames include the interface. On by default.
   void setKeepFrameCopy(bool keep) { keep_frame_copy_ = keep; }
+  // Multisampling from the next frame on (see RendererOptions::msaa_samples).
+  void setMsaaSamples(int samples);
+  int msaaSamples() const { return options_.msaa_samples; }  // as asked
 
   // The GL context was lost (Android background): forget every GL object;
   // they are rebuilt from the CPU data on the next frame.

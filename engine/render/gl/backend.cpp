@@ -54,6 +54,10 @@ bool Backend::ensureReady() {
 
   glGenBuffers(1, &instance_vbo_);
   glGenVertexArrays(1, &empty_vao_);
+  // GL 3.3 and GLES 3.0 both promise at least 4 samples for colour targets.
+  max_samples_ = 1;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples_);
+  max_samples_ = std::max(1, max_samples_);
 
   const uint8_t white[4] = {255, 255, 255, 0};  // alpha 0: no glow
   glGenTextures(1, &white_texture_);
@@ -99,6 +103,8 @@ void Backend::forgetAll() {
   white_texture_ = instance_vbo_ = empty_vao_ = 0;
   sprite_vao_ = sprite_vbo_ = line_vao_ = line_vbo_ = 0;
   scene_fbo_ = scene_color_ = scene_depth_ = 0;
+  resolve_fbo_ = resolve_color_ = 0;
+  alloc_samples_ = wanted_samples_ = 0;
   shadow_fbo_ = shadow_tex_ = 0;
   copy_fbo_ = copy_color_ = 0;
   copy_size_ = {0, 0};
@@ -129,6 +135,8 @@ void Backend::releaseAll() {
     glDeleteFramebuffers(1, &scene_fbo_);
     glDeleteRenderbuffers(1, &scene_color_);
     glDeleteRenderbuffers(1, &scene_depth_);
+    glDeleteFramebuffers(1, &resolve_fbo_);
+    glDeleteRenderbuffers(1, &resolve_color_);
     glDeleteFramebuffers(1, &shadow_fbo_);
     glDeleteTextures(1, &shadow_tex_);
     glDeleteFramebuffers(1, &copy_fbo_);
@@ -201,22 +209,66 @@ GLuint Backend::gpuTexture(const Image* image) {
 }
 
 void Backend::ensureSceneTarget(Resolution size) {
-  if (scene_fbo_ && scene_alloc_ == size) return;
+  const int wanted = std::clamp(requested_samples_, 1, max_samples_);
+  // A target that had to fall back below `wanted` is kept until the size or
+  // the request changes: no retry every frame.
+  if (scene_fbo_ && scene_alloc_ == size && wanted_samples_ == wanted) return;
   if (!scene_fbo_) {
     glGenFramebuffers(1, &scene_fbo_);
     glGenRenderbuffers(1, &scene_color_);
     glGenRenderbuffers(1, &scene_depth_);
   }
+  wanted_samples_ = wanted;
+  scene_alloc_ = size;
+  // Some drivers refuse a sample count they report (memory, format): halve
+  // it until the target is complete, down to no multisampling.
+  for (int samples = wanted; samples >= 1; samples /= 2) {
+    if (allocateSceneTarget(size, samples)) {
+      if (samples != wanted)
+        Log::warning("renderer: " + std::to_string(wanted) + "x multisampling unavailable, using " +
+                     (samples > 1 ? std::to_string(samples) + "x" : std::string("none")));
+      alloc_samples_ = samples;
+      return;
+    }
+  }
+  alloc_samples_ = 1;
+  Log::error("renderer: the scene target is incomplete");
+}
+
+bool Backend::allocateSceneTarget(Resolution size, int samples) {
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }  // older errors are not this allocation's
   glBindRenderbuffer(GL_RENDERBUFFER, scene_color_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, size.width,
+                                   size.height);
   glBindRenderbuffer(GL_RENDERBUFFER, scene_depth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width, size.height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_DEPTH_COMPONENT24,
+                                   size.width, size.height);
   glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_color_);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_depth_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    Log::error("renderer: the scene target is incomplete");
-  scene_alloc_ = size;
+  bool ok = glGetError() == GL_NO_ERROR &&
+            glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (samples <= 1) {
+    // No resolve step: free its memory.
+    if (resolve_fbo_) {
+      glDeleteFramebuffers(1, &resolve_fbo_);
+      glDeleteRenderbuffers(1, &resolve_color_);
+      resolve_fbo_ = resolve_color_ = 0;
+    }
+    return ok;
+  }
+  if (!ok) return false;
+  if (!resolve_fbo_) {
+    glGenFramebuffers(1, &resolve_fbo_);
+    glGenRenderbuffers(1, &resolve_color_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, resolve_color_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+  glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolve_color_);
+  return glGetError() == GL_NO_ERROR &&
+         glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void Backend::ensureShadowTarget(int size) {
@@ -495,7 +547,23 @@ void Backend::presentTo(GLuint framebuffer, Resolution window) {
   // Blits obey the scissor test, and code after the renderer may have left
   // it on (see renderer.h): a scissored blit fills only part of the window.
   glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
+  GLuint source = scene_fbo_;
+  if (alloc_samples_ > 1 && resolve_fbo_) {
+    // Resolve: average the samples of each pixel, same size and format (a
+    // multisampled read can neither scale nor convert formats).
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+    glBlitFramebuffer(0, 0, scene_size_.width, scene_size_.height, 0, 0, scene_size_.width,
+                      scene_size_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (dialect_ == GlslDialect::Es300) {
+      // Tiled GPUs need not write the samples back to memory.
+      const GLenum attachments[2] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT};
+      glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo_);
+      glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, attachments);
+    }
+    source = resolve_fbo_;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   const bool same = scene_size_ == window;
   glBlitFramebuffer(0, 0, scene_size_.width, scene_size_.height, 0, 0, window.width, window.height,

@@ -3,6 +3,7 @@
 // textures, the off-screen scene target, the shadow map, and the draws.
 // Every GL object is made lazily from CPU data, so after a lost context
 // forgetAll() and the next frame rebuild everything.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -62,6 +63,11 @@ class Backend {
   void releaseAll();  // the context is alive: delete everything
 
   // --- frame ----------------------------------------------------------------
+  // Samples a pixel of the 3D view asks for (0 or 1: no multisampling);
+  // clamped to what the GPU offers, lowered further when a multisampled
+  // target cannot be made. Takes effect on the next frame.
+  void requestSamples(int samples) { requested_samples_ = std::max(1, samples); }
+  int samples() const { return alloc_samples_; }  // in use (1: off); 0 before the first frame
   void beginFrame(Resolution scene_size);
   Resolution sceneSize() const { return scene_size_; }
   void bindScene();
@@ -102,6 +108,7 @@ class Backend {
   void bindInstanceAttributes(uint32_t first);
   void drawBatch(const GpuMesh& g, const DrawBatch& b);
   void ensureSceneTarget(Resolution size);
+  bool allocateSceneTarget(Resolution size, int samples);
   void ensureShadowTarget(int size);
   void evictUnused();
 
@@ -118,7 +125,15 @@ class Backend {
   GLuint empty_vao_ = 0;
   GLuint sprite_vao_ = 0, sprite_vbo_ = 0;
   GLuint line_vao_ = 0, line_vbo_ = 0;
+  // The 3D view draws into scene_fbo_ (multisampled when samples > 1); with
+  // multisampling it is resolved into resolve_fbo_ (same size, one sample)
+  // before scaling onto the window, since a multisampled read cannot scale.
   GLuint scene_fbo_ = 0, scene_color_ = 0, scene_depth_ = 0;
+  GLuint resolve_fbo_ = 0, resolve_color_ = 0;
+  int requested_samples_ = 4;
+  int alloc_samples_ = 0;    // samples of the scene target as made
+  int wanted_samples_ = 0;   // what it was made for (request clamped to the GPU)
+  int max_samples_ = 1;
   Resolution scene_size_{0, 0};
   Resolution scene_alloc_{0, 0};
   GLuint shadow_fbo_ = 0, shadow_tex_ = 0;
