@@ -1,6 +1,8 @@
 #include "engine/core/field_codec.h"
 
-#include <cstdio>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +37,12 @@ bool FieldReader::isString() const { return value_->is_string(); }
 bool FieldReader::isList() const { return value_->is_array(); }
 bool FieldReader::isObject() const { return value_->is_object(); }
 bool FieldReader::asBool() const { return value_->get<bool>(); }
-int64_t FieldReader::asInteger() const { return value_->get<int64_t>(); }
+int64_t FieldReader::asInteger() const {
+  // An unsigned literal past int64 (18446744073709551615) would wrap to a
+  // negative number; it saturates instead, so range checks refuse it.
+  if (value_->is_number_unsigned() && value_->get<uint64_t>() > uint64_t(INT64_MAX)) return INT64_MAX;
+  return value_->get<int64_t>();
+}
 double FieldReader::asNumber() const { return value_->get<double>(); }
 const std::string& FieldReader::asString() const { return value_->get_ref<const std::string&>(); }
 size_t FieldReader::size() const { return value_->size(); }
@@ -102,27 +109,41 @@ bool FieldCodec<bool>::read(FieldReader in, bool& v, LoadContext& ctx) {
 }
 
 bool FieldCodec<int>::read(FieldReader in, int& v, LoadContext& ctx) {
-  const nlohmann::json& j = in.json();
-  if (j.is_number_integer()) {
-    const int64_t x = j.get<int64_t>();
+  if (in.isInteger()) {
+    const int64_t x = in.asInteger();
     if (x < INT32_MIN || x > INT32_MAX) return ctx.fail("integer out of range");
     return v = int(x), true;
   }
-  if (j.is_number_float() && j.get<double>() == double(int64_t(j.get<double>())))
-    return v = int(j.get<double>()), true;
-  return ctx.fail(std::string("expected an int, got ") + jsonTypeName(j));
+  if (in.isNumber()) {
+    // Range first: converting a double that int cannot hold is undefined.
+    const double x = in.asNumber();
+    if (!std::isfinite(x) || x < double(INT32_MIN) || x > double(INT32_MAX))
+      return ctx.fail("integer out of range");
+    if (x != std::floor(x)) return ctx.fail("expected an int, got a number with a fraction");
+    return v = int(x), true;
+  }
+  return ctx.fail(std::string("expected an int, got ") + in.kindName());
+}
+
+bool readFiniteFloat(FieldReader in, float& v, LoadContext& ctx) {
+  if (!in.isNumber()) return ctx.fail(std::string("expected a number, got ") + in.kindName());
+  const double x = in.asNumber();
+  if (!std::isfinite(x)) return ctx.fail("expected a finite number");
+  if (std::fabs(x) > double(FLT_MAX)) return ctx.fail("number out of float range");
+  v = float(x);
+  return true;
 }
 
 bool FieldCodec<float>::read(FieldReader in, float& v, LoadContext& ctx) {
-  const nlohmann::json& j = in.json();
-  if (j.is_number()) return v = j.get<float>(), true;
-  return ctx.fail(std::string("expected a number, got ") + jsonTypeName(j));
+  return readFiniteFloat(in, v, ctx);
 }
 
 bool FieldCodec<double>::read(FieldReader in, double& v, LoadContext& ctx) {
-  const nlohmann::json& j = in.json();
-  if (j.is_number()) return v = j.get<double>(), true;
-  return ctx.fail(std::string("expected a number, got ") + jsonTypeName(j));
+  if (!in.isNumber()) return ctx.fail(std::string("expected a number, got ") + in.kindName());
+  const double x = in.asNumber();
+  if (!std::isfinite(x)) return ctx.fail("expected a finite number");
+  v = x;
+  return true;
 }
 
 bool FieldCodec<std::string>::read(FieldReader in, std::string& v, LoadContext& ctx) {
@@ -146,27 +167,48 @@ void FieldCodec<Color>::write(const Color& v, FieldWriter out) {
   out.json() = {v.r, v.g, v.b, v.a};
 }
 
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "#rrggbb" or "#rrggbbaa", hex digits only (scanf's %x takes signs and
+// spaces: "#-1-1-1" read as 16.7 million per channel).
+bool parseHexColour(const std::string& s, Color& out) {
+  if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
+  float c[4] = {1, 1, 1, 1};
+  for (size_t i = 0; i * 2 + 1 < s.size(); ++i) {
+    const int hi = hexDigit(s[1 + 2 * i]), lo = hexDigit(s[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return false;
+    c[i] = float(hi * 16 + lo) / 255.0f;
+  }
+  out = Color(c[0], c[1], c[2], c[3]);
+  return true;
+}
+
+}  // namespace
+
 bool FieldCodec<Color>::read(FieldReader in, Color& v, LoadContext& ctx) {
-  const nlohmann::json& j = in.json();
-  if (j.is_string()) {
-    const std::string s = j.get<std::string>();
-    unsigned r, g, b, a = 255;
-    const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%02x%02x%02x", &r, &g, &b) == 3) ||
-                    (s.size() == 9 && std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a) == 4);
-    if (!ok) return ctx.fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"");
-    v = Color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+  if (in.isString()) {
+    const std::string& s = in.asString();
+    if (!parseHexColour(s, v))
+      return ctx.fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"");
     return true;
   }
-  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+  if (in.isList() && (in.size() == 3 || in.size() == 4)) {
     float c[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) return ctx.fail("expected numbers 0..1 in the colour");
-      c[i] = j[i].get<float>();
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (!in[i].isNumber()) return ctx.fail("expected numbers 0..1 in the colour");
+      if (!readFiniteFloat(in[i], c[i], ctx)) return false;
     }
     v = Color(c[0], c[1], c[2], c[3]);
     return true;
   }
-  return ctx.fail(std::string("expected a colour [r, g, b(, a)] or \"#rrggbb\", got ") + jsonTypeName(j));
+  return ctx.fail(std::string("expected a colour [r, g, b(, a)] or \"#rrggbb\", got ") + in.kindName());
 }
 
 bool FieldCodec<TemplateRef>::read(FieldReader in, TemplateRef& v, LoadContext& ctx) {

@@ -131,6 +131,11 @@ class FieldWriter {
 template <class T, class Enable = void>
 struct FieldCodec;  // unsupported field type: specialise it
 
+// A number that fits a float (finite, within float range), else ctx.fail().
+// Every float of scene data goes through here: no NaN or infinity from data
+// reaches a transform, a speed or a physics body.
+bool readFiniteFloat(FieldReader in, float& v, LoadContext& ctx);
+
 // Kind of a scene-data value for messages ("a string"); same as kindName().
 const char* jsonTypeName(FieldReader value);
 
@@ -179,7 +184,7 @@ struct FieldCodec<glm::vec<N, float, glm::defaultp>> {
     for (glm::length_t i = 0; i < N; ++i) {
       const FieldReader e = in[size_t(i)];
       if (!e.isNumber()) return ctx.fail("expected numbers in the vector");
-      v[i] = float(e.asNumber());
+      if (!readFiniteFloat(e, v[i], ctx)) return false;
     }
     return true;
   }

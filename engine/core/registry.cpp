@@ -1,5 +1,8 @@
 #include "engine/core/registry.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -98,7 +101,13 @@ template <>
 int convertArg<int>(const MessageArg& a) {
   if (auto* v = std::get_if<int>(&a.value)) return *v;
   if (auto* v = std::get_if<bool>(&a.value)) return *v ? 1 : 0;
-  if (auto* v = std::get_if<float>(&a.value)) return int(*v);
+  if (auto* v = std::get_if<float>(&a.value)) {
+    // Converting a float int cannot hold is undefined: NaN is 0, the rest clamps.
+    if (std::isnan(*v)) return 0;
+    if (*v <= float(INT32_MIN)) return INT32_MIN;
+    if (*v >= float(INT32_MAX)) return INT32_MAX;
+    return int(*v);
+  }
   return 0;
 }
 

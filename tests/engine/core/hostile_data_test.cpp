@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +120,32 @@ TEST_F(HostileDataTest, EachInputGivesOneNamedErrorAndKeepsThePreviousScene) {
       {"DeepObjects", R"({"objects":[{"name":"A","comment":)" + repeat(R"({"a":)", 60000) + "1" +
                           repeat("}", 60000) + "}]}",
        {"DeepObjects.json", "/objects/0/comment/a/a", "nested too deep"}},
+      // Numbers that do not fit the field: refused by name, never converted.
+      {"Layer1e10", fixture("scene_layer_1e10_ub.json"),
+       {"Layer1e10.json", "object 'A', field 'layer'", "integer out of range"}},
+      {"LayerUnsigned", R"({"objects":[{"name":"A","layer":18446744073709551615}]})",
+       {"LayerUnsigned.json", "field 'layer'", "integer out of range"}},
+      {"CountUnsigned", withComponent(R"("count": 18446744073709551615)"),
+       {"CountUnsigned.json", "field 'Hostile.count'", "integer out of range"}},
+      {"CountHugeFloat", withComponent(R"("count": -1e300)"),
+       {"CountHugeFloat.json", "field 'Hostile.count'", "integer out of range"}},
+      {"CountFraction", withComponent(R"("count": 2.5)"),
+       {"CountFraction.json", "field 'Hostile.count'", "fraction"}},
+      {"ColourSigns", withComponent(R"("tint": "#-1-1-1")"),
+       {"ColourSigns.json", "field 'Hostile.tint'", "#-1-1-1"}},
+      {"ColourSpaces", withComponent(R"("tint": "# 1 2 3")"), {"ColourSpaces.json", "field 'Hostile.tint'"}},
+      {"ColourChannel", withComponent(R"("tint": [1, 1e39, 1])"),
+       {"ColourChannel.json", "field 'Hostile.tint'", "float range"}},
+      {"SpeedPastFloat", withComponent(R"("speed": 1e39)"),
+       {"SpeedPastFloat.json", "field 'Hostile.speed'", "float range"}},
+      {"OffsetPastFloat", withComponent(R"("offset": [0, -1e39, 0])"),
+       {"OffsetPastFloat.json", "field 'Hostile.offset'", "float range"}},
+      {"StepPastFloat", withComponent(R"("steps": [1, 2, 1e39])"),
+       {"StepPastFloat.json", "field 'Hostile.steps[2]'", "float range"}},
+      {"PositionPastFloat", R"({"objects":[{"name":"A","position":[0,1e39,0]}]})",
+       {"PositionPastFloat.json", "object 'A', field 'position'", "float range"}},
+      {"RotationPastFloat", R"({"objects":[{"name":"A","rotation":[0,0,-1e39]}]})",
+       {"RotationPastFloat.json", "object 'A', field 'rotation'", "float range"}},
       {"Truncated", R"({"objects":[{"name":"A","position":[1,)",
        {"Truncated.json", "/objects/0/position/1", "not valid JSON"}},
   };
@@ -132,6 +160,47 @@ TEST_F(HostileDataTest, EachInputGivesOneNamedErrorAndKeepsThePreviousScene) {
     const std::string line = engine::Log::lines().back().text;
     for (const auto& e : c.expect) EXPECT_NE(line.find(e), std::string::npos) << e << " not in: " << line;
     EXPECT_EQ(world.sceneName(), "Previous");
+    EXPECT_NE(world.find("Kept"), nullptr);
+  }
+}
+
+TEST_F(HostileDataTest, ValuesAtTheEdgesOfTheirRangesStillLoad) {
+  write("scenes/Edges.json", withComponent(
+      R"("count": 2147483647, "speed": 3.4e38, "mass": 1e300, "tint": "#FFaa0080", "steps": [-3.4e38])"));
+  write("scenes/Whole.json", withComponent(R"("count": -2147483648.0)"));
+  World world(options());
+  ASSERT_TRUE(world.loadSceneNow("Edges"));
+  auto* h = world.find("A")->getComponent<Hostile>();
+  EXPECT_EQ(h->count, 2147483647);
+  EXPECT_FLOAT_EQ(h->speed, 3.4e38f);
+  EXPECT_DOUBLE_EQ(h->mass, 1e300);
+  EXPECT_FLOAT_EQ(h->tint.r, 1.0f);
+  EXPECT_FLOAT_EQ(h->tint.g, 170 / 255.0f);
+  EXPECT_FLOAT_EQ(h->tint.b, 0.0f);
+  EXPECT_FLOAT_EQ(h->tint.a, 128 / 255.0f);
+  ASSERT_TRUE(world.loadSceneNow("Whole"));
+  EXPECT_EQ(world.find("A")->getComponent<Hostile>()->count, INT32_MIN);
+}
+
+TEST_F(HostileDataTest, NotANumberFromMemoryIsRefusedByField) {
+  // Generated scenes hand JSON values over directly; those may hold NaN or
+  // infinity, which no file can.
+  const std::pair<const char*, json> cases[] = {
+      {"speed", std::nan("")},
+      {"mass", INFINITY},
+      {"offset", json::array({0, -INFINITY, 0})},
+      {"count", std::nan("")},
+  };
+  World world(options());
+  ASSERT_TRUE(world.loadSceneNow("Previous"));
+  for (const auto& [field, value] : cases) {
+    SCOPED_TRACE(field);
+    world.scenes().addScene(
+        "Bad", {{"objects", json::array({{{"name", "A"},
+                                          {"components", json::array({{{"type", "Hostile"}, {field, value}}})}}})}});
+    engine::Log::clear();
+    EXPECT_FALSE(world.loadSceneNow("Bad"));
+    EXPECT_TRUE(engine::Log::contains(engine::LogLevel::Error, std::string("field 'Hostile.") + field + "'"));
     EXPECT_NE(world.find("Kept"), nullptr);
   }
 }
