@@ -112,7 +112,10 @@ TEST_P(BannerTour, EveryMenuFromTheBootSceneWithTheBannerShown) {
   const Tour& t = GetParam();
   const fs::path shots = dir_ / "shots";
   fs::create_directories(shots);
-  const GameResult r = run(std::string("--windowed --frame-time 0.016666 --seed 3 --resolution ") +
+  // Focus changes under the virtual display count as returns from the
+  // background: the tour's ads config never fills an app-open ad.
+  const std::string ads = std::string(" --ads-config ") + STREETHEAT_ASSETS_DIR + "/config/ads_tour.json ";
+  const GameResult r = run(std::string("--windowed --frame-time 0.016666 --seed 3") + ads + "--resolution " +
                                std::to_string(t.w) + "x" + std::to_string(t.h) + " " + t.args,
                            script(t, shots), "xvfb-run -a -s '-screen 0 2400x1200x24'");
   if (r.output.find("Cannot open the game window") != std::string::npos)
