@@ -5,6 +5,9 @@
 //   trigger sensors each, 10 driven ray-cast-wheel cars, and 50 bullets in
 //   flight with continuous detection (re-fired when spent).
 // Goal on one core: the step under 2 ms, 1,000 rays under 0.5 ms.
+// Steps report where their time went: sync_us (ours, bringing Bullet up to
+// date), bullet_us (Bullet's stepSimulation), contacts_us (ours, write-back
+// and gathering contacts).
 //
 // The last two benchmarks compare the two ways Bullet offers for trigger
 // volumes on the same load (300 moving volumes among 2,000 boxes): sensor
@@ -16,6 +19,7 @@
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -174,6 +178,17 @@ struct City {
   }
 };
 
+// Per-step microseconds of each part of the steps run since `before`:
+// our sync of what changed, Bullet's own step, our write-back and contact
+// gathering.
+void stepShares(benchmark::State& state, const PhysicsWorld::Stats& before,
+                const PhysicsWorld::Stats& after) {
+  const double n = double(std::max<uint64_t>(1, after.steps - before.steps));
+  state.counters["sync_us"] = (after.seconds_sync - before.seconds_sync) * 1e6 / n;
+  state.counters["bullet_us"] = (after.seconds_bullet - before.seconds_bullet) * 1e6 / n;
+  state.counters["contacts_us"] = (after.seconds_contacts - before.seconds_contacts) * 1e6 / n;
+}
+
 City& city() {
   static City c;
   static bool warmed = [] {
@@ -186,8 +201,10 @@ City& city() {
 
 void BM_CityStep(benchmark::State& state) {
   City& c = city();
+  const auto before = c.physics->stats();
   for (auto _ : state) c.step();
   const auto s = c.physics->stats();
+  stepShares(state, before, s);
   state.counters["static"] = s.static_colliders;
   state.counters["bodies"] = s.bodies;
   state.counters["triggers"] = s.triggers;
@@ -221,6 +238,42 @@ void BM_CityRays1000(benchmark::State& state) {
   state.counters["hit_share"] = double(hits) / (double(state.iterations()) * rays.size());
 }
 BENCHMARK(BM_CityRays1000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// --- idle statics -------------------------------------------------------------
+// N static boxes that nothing moves, on a ground, with nothing else in the
+// world: what a city's streets and buildings cost when no code touches them.
+// The step should cost (nearly) nothing whatever N is.
+
+struct IdleStatics {
+  World world;
+  PhysicsWorld* physics = nullptr;
+
+  explicit IdleStatics(int n) {
+    Log::setEcho(false);
+    installPhysics(world);
+    physics = world.system<PhysicsWorld>();
+    const int side = int(std::ceil(std::sqrt(float(n))));
+    Object* ground = world.createObject("Ground");
+    ground->setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider>()->size = {side * 10.0f + 20, 1, side * 10.0f + 20};
+    for (int i = 0; i < n; ++i) {
+      Object* b = world.createObject("Building");
+      b->setPosition({(i % side - side * 0.5f) * 10.0f, 2.0f, (i / side - side * 0.5f) * 10.0f});
+      b->addComponent<BoxCollider>()->size = {6, 4, 6};
+    }
+    for (int i = 0; i < 300; ++i) world.frame(world.time().fixedDeltaTime);
+  }
+};
+
+void BM_IdleStaticsStep(benchmark::State& state) {
+  IdleStatics scene(int(state.range(0)));
+  const auto before = scene.physics->stats();
+  for (auto _ : state) scene.world.frame(scene.world.time().fixedDeltaTime);
+  const auto after = scene.physics->stats();
+  state.counters["static"] = after.static_colliders;
+  stepShares(state, before, after);
+}
+BENCHMARK(BM_IdleStaticsStep)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // --- sensor objects against ghost objects, raw Bullet --------------------------
 

@@ -36,7 +36,10 @@ bool Object::hiddenFromListings() const {
   return false;
 }
 
-void Object::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void Object::setLayer(int layer) {
+  layer_ = std::clamp(layer, 0, 31);
+  if (change_listener_) change_listener_->objectChanged(*this);
+}
 
 void Object::setActive(bool active) {
   if (active == active_self_) return;
@@ -50,6 +53,7 @@ void Object::setActive(bool active) {
 void Object::markTransformDirty() {
   world_dirty_ = true;
   ++transform_version_;
+  if (change_listener_) change_listener_->objectChanged(*this);
   for (Object* c : children_) c->markTransformDirty();
 }
 

@@ -94,6 +94,20 @@ class Object : public Handled {
   // Bumped on every change of this object's world pose (also through a parent).
   uint64_t transformVersion() const { return transform_version_; }
 
+  // Told, inside the setter, of every change of this object's world pose
+  // (also through a parent or a re-parenting) and of its layer, so a system
+  // can keep a list of what changed instead of visiting every object. One
+  // listener per object; the physics system sets it on objects with colliders.
+  class ChangeListener {
+   public:
+    virtual void objectChanged(Object& o) = 0;
+
+   protected:
+    ~ChangeListener() = default;
+  };
+  ChangeListener* changeListener() const { return change_listener_; }
+  void setChangeListener(ChangeListener* l) { change_listener_ = l; }
+
   // --- hierarchy ----------------------------------------------------------
   Object* parent() const { return parent_; }
   // Re-parenting keeps the world pose unless keep_world is false. A null
@@ -169,6 +183,7 @@ class Object : public Handled {
   mutable Mat4 world_matrix_{1.0f};
   mutable bool world_dirty_ = true;
   uint64_t transform_version_ = 0;
+  ChangeListener* change_listener_ = nullptr;
 
   // Positions in the world's indices (see engine/core/object_store.h).
   uint32_t root_slot_ = 0;

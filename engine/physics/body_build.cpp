@@ -140,10 +140,34 @@ void PhysicsWorld::Impl::buildShape(ColliderSlot* s) {
 
 void PhysicsWorld::Impl::removeFromBullet(ColliderSlot* s) {
   if (s->object) {
-    if (s->object->getBroadphaseHandle()) dynamics->removeCollisionObject(s->object.get());
+    if (s->broadphase_only)
+      removeStaticObject(s->object.get());
+    else if (s->object->getBroadphaseHandle())
+      dynamics->removeCollisionObject(s->object.get());
     grid.remove(s->object.get());
     s->object.reset();
+    s->broadphase_only = false;
   }
+}
+
+// Static objects go into the broadphase only, not into the dynamics world's
+// object list: Bullet walks that list several times a step (bounds,
+// islands, kinematic state) whatever sleeps, 0.7 ms for 32,000 idle
+// buildings. Pairs, contacts and every query go through the broadphase and
+// work the same; a static object has no island (tag -1, as Bullet gives it).
+void PhysicsWorld::Impl::addStaticObject(btCollisionObject* o, int group, int mask) {
+  btVector3 lo, hi;
+  o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+  o->setBroadphaseHandle(broadphase.createProxy(lo, hi, o->getCollisionShape()->getShapeType(), o,
+                                                group, mask, &dispatcher));
+}
+
+void PhysicsWorld::Impl::removeStaticObject(btCollisionObject* o) {
+  btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+  if (!proxy) return;
+  broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+  broadphase.destroyProxy(proxy, &dispatcher);
+  o->setBroadphaseHandle(nullptr);
 }
 
 void PhysicsWorld::Impl::buildStatic(ColliderSlot* s) {
@@ -159,16 +183,17 @@ void PhysicsWorld::Impl::buildStatic(ColliderSlot* s) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (s->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
-  obj->setFriction(std::sqrt(std::clamp(c.friction, 0.0f, 1.0f)));
-  obj->setRestitution(std::sqrt(std::clamp(c.bounciness, 0.0f, 1.0f)));
+  obj->setFriction(std::sqrt(std::clamp(c.friction.get(), 0.0f, 1.0f)));
+  obj->setRestitution(std::sqrt(std::clamp(c.bounciness.get(), 0.0f, 1.0f)));
   s->info.body = nullptr;
   s->info.trigger = s->trigger;
   obj->setUserPointer(&s->info);
-  obj->setWorldTransform(detail::bt(o.transformPoint(c.center), o.rotation()));
+  obj->setWorldTransform(detail::bt(o.transformPoint(c.center.get()), o.rotation()));
   // Asleep: Bullet then skips its bounds each step (they change only when
   // code moves the object, and we refresh them then).
   obj->setActivationState(ISLAND_SLEEPING);
-  dynamics->addCollisionObject(obj.get(), int(1u << s->layer), int(LayerCollision::mask(s->layer)));
+  addStaticObject(obj.get(), int(1u << s->layer), int(LayerCollision::mask(s->layer)));
+  s->broadphase_only = true;
   grid.add(obj.get());
   s->object = std::move(obj);
 }

@@ -6,7 +6,7 @@ namespace engine {
 // A box, `size` long along the object's local axes, centred on `center`.
 class BoxCollider : public Collider {
  public:
-  Vec3 size{1.0f};  // units, full length on x, y, z (before the object's scale)
+  ColliderField<Vec3> size{this, Vec3(1.0f)};  // units, full length on x, y, z (before the object's scale)
 
   detail::ShapeDesc shapeDesc() const override;
 };

@@ -9,9 +9,9 @@ class CapsuleCollider : public Collider {
  public:
   enum Direction { kAxisX = 0, kAxisY = 1, kAxisZ = 2 };
 
-  float radius = 0.5f;  // units, before scale
-  float height = 2.0f;  // units, end to end, before scale
-  int direction = kAxisY;
+  ColliderField<float> radius{this, 0.5f};  // units, before scale
+  ColliderField<float> height{this, 2.0f};  // units, end to end, before scale
+  ColliderField<int> direction{this, kAxisY};
 
   detail::ShapeDesc shapeDesc() const override;
 };

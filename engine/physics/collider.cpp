@@ -35,6 +35,10 @@ void Collider::onDisable() {
   if (physics_ && slot_) physics_->removeCollider(this);
 }
 
+void Collider::fieldChanged() {
+  if (physics_ && slot_) physics_->impl().markDirty(slot_);
+}
+
 RigidBody* Collider::attachedRigidbody() const {
   return slot_ && slot_->body ? slot_->body->rb : nullptr;
 }
@@ -55,7 +59,7 @@ Bounds Collider::bounds() const {
     s->shape->getAabb(s->body->body->getWorldTransform() * c.getChildTransform(s->child_index), lo,
                       hi);
   } else {
-    out.min = out.max = object().transformPoint(center);
+    out.min = out.max = object().transformPoint(center.get());
     return out;
   }
   out.min = detail::gl(lo);

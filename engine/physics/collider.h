@@ -5,9 +5,13 @@
 // static. A trigger collider (is_trigger) is a volume that reports what enters,
 // stays and leaves, and never pushes anything.
 //
-// Fields are read every physics step: changing size, centre, radius, height,
-// direction, is_trigger or the material at run time takes effect at the next
-// step (or the next query). Shapes follow the object's world scale.
+// Changing size, centre, radius, height, direction, is_trigger or the
+// material at run time takes effect at the next step (or the next query), as
+// does moving, scaling or re-parenting the object or changing its layer.
+// Shapes follow the object's world scale. A step looks only at colliders that
+// changed: those fields tell the physics world when they are written (see
+// ColliderField), the object tells it when it moves, so thousands of static
+// colliders that nothing touches cost nothing.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,13 +55,42 @@ struct Bounds {
   }
 };
 
+class Collider;
+
+// A collider field that tells the physics world when code writes a new value.
+// It reads and writes like the plain value: `box->size = {1, 2, 1};`,
+// `Vec3 s = box->size;`, `box->size->x`, `box->size.get()` (where a template
+// such as std::max needs the plain type).
+template <class T>
+class ColliderField {
+ public:
+  ColliderField(Collider* owner, T value) : owner_(owner), value_(std::move(value)) {}
+  ColliderField(const ColliderField&) = delete;
+  ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
+  ColliderField& operator=(const T& v) {
+    if (!(v == value_)) {
+      value_ = v;
+      notify();
+    }
+    return *this;
+  }
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  const T* operator->() const { return &value_; }
+
+ private:
+  void notify();
+  Collider* owner_;
+  T value_;
+};
+
 class Collider : public Behaviour {
  public:
   // --- scene data ---------------------------------------------------------
-  bool is_trigger = false;
-  Vec3 center{0.0f};        // shape centre in the object's local space
-  float friction = 0.6f;    // 0..1; two colliders combine as the geometric mean
-  float bounciness = 0.0f;  // 0..1 restitution; combined as the geometric mean
+  ColliderField<bool> is_trigger{this, false};
+  ColliderField<Vec3> center{this, Vec3(0.0f)};  // shape centre in the object's local space
+  ColliderField<float> friction{this, 0.6f};     // 0..1; two colliders combine as the geometric mean
+  ColliderField<float> bounciness{this, 0.0f};   // 0..1 restitution; combined as the geometric mean
 
   ~Collider() override;
 
@@ -75,8 +108,11 @@ class Collider : public Behaviour {
   void onEnable() override;
   void onDisable() override;
 
-  // Internal: the shape description compared each step.
+  // Internal: the shape description, compared with what Bullet was built
+  // from when the collider changed.
   virtual detail::ShapeDesc shapeDesc() const = 0;
+  // Internal: a field or the shape changed; the next sync looks at it.
+  void fieldChanged();
 
  private:
   friend class PhysicsWorld;
@@ -84,5 +120,10 @@ class Collider : public Behaviour {
   detail::ColliderSlot* slot_ = nullptr;
   PhysicsWorld* physics_ = nullptr;
 };
+
+template <class T>
+void ColliderField<T>::notify() {
+  owner_->fieldChanged();
+}
 
 }  // namespace engine

@@ -36,9 +36,14 @@ void PhysicsWorld::Impl::collectDebugLines() {
   LineCollector drawer(debug_lines);
   btIDebugDraw* previous = dynamics->getDebugDrawer();
   dynamics->setDebugDrawer(&drawer);
-  const btCollisionObjectArray& objects = dynamics->getCollisionObjectArray();
-  for (int i = 0; i < objects.size(); ++i) {
-    const btCollisionObject* o = objects[i];
+  // Bodies and their triggers are in Bullet's list, static colliders only in
+  // the broadphase (see addStaticObject).
+  std::vector<const btCollisionObject*> objects;
+  for (int i = 0; i < dynamics->getNumCollisionObjects(); ++i)
+    objects.push_back(dynamics->getCollisionObjectArray()[i]);
+  for (auto& slot : colliders)
+    if (slot->object && slot->broadphase_only) objects.push_back(slot->object.get());
+  for (const btCollisionObject* o : objects) {
     const auto* info = static_cast<const detail::ObjectInfo*>(o->getUserPointer());
     Color c = debug_colors::kStatic;
     if (info && info->trigger)

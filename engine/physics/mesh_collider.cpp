@@ -42,6 +42,7 @@ void MeshCollider::setMesh(std::shared_ptr<const CollisionMesh> m) {
   mesh_ = std::move(m);
   set_by_code_ = true;
   ++revision_;
+  fieldChanged();
 }
 
 void MeshCollider::refreshMesh() {
@@ -60,6 +61,7 @@ void MeshCollider::refreshMesh() {
     mesh_.reset();
   }
   ++revision_;
+  fieldChanged();
 }
 
 void MeshCollider::onEnable() {

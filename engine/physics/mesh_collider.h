@@ -47,7 +47,7 @@ class MeshCollider : public Collider {
   std::string mesh;               // name in CollisionMeshes, or "" for the lists below
   std::vector<Vec3> vertices;     // local space
   std::vector<int> indices;       // three per triangle
-  bool convex = false;            // use the convex hull (needed on dynamic bodies)
+  ColliderField<bool> convex{this, false};  // use the convex hull (needed on dynamic bodies)
 
   // Uses `m` from now on (shared, not copied).
   void setMesh(std::shared_ptr<const CollisionMesh> m);

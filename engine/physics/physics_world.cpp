@@ -1,6 +1,8 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <cassert>
+#include <chrono>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -46,6 +48,7 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (auto& c : colliders) {
     removeFromBullet(c.get());
+    stopListening(c.get());
     c->collider->slot_ = nullptr;
     c->collider->physics_ = nullptr;
   }
@@ -65,13 +68,16 @@ BodySlot* PhysicsWorld::Impl::findOwner(const Object& o, const BodySlot* skip) c
 ColliderSlot* PhysicsWorld::Impl::addCollider(Collider* c) {
   auto slot = std::make_unique<ColliderSlot>();
   ColliderSlot* s = slot.get();
+  s->impl = this;
   s->collider = c;
+  s->owner_object = &c->object();
   s->wheel = dynamic_cast<WheelCollider*>(c);
   s->serial = next_serial++;
   s->index = colliders.size();
   s->info.collider = s;
   colliders.push_back(std::move(slot));
   c->slot_ = s;
+  listen(s);
   attach(s, findOwner(c->object()));
   structure_changed = true;
   return s;
@@ -83,6 +89,8 @@ void PhysicsWorld::Impl::removeCollider(Collider* c) {
   detach(s);
   removeFromBullet(s);
   forgetTouches(s->serial);
+  unmarkDirty(s);
+  stopListening(s);
   c->slot_ = nullptr;
   const size_t i = s->index;
   if (i + 1 != colliders.size()) {
@@ -98,6 +106,7 @@ void PhysicsWorld::Impl::attach(ColliderSlot* s, BodySlot* owner) {
   s->info.body = owner;
   s->needs_build = true;
   s->version = ~0ull;
+  markDirty(s);
   if (owner) {
     owner->colliders.push_back(s);
     owner->structure_dirty = true;
@@ -170,6 +179,53 @@ void PhysicsWorld::Impl::removeBody(RigidBody* rb) {
   structure_changed = true;
 }
 
+void PhysicsWorld::Impl::markDirty(ColliderSlot* s) {
+  if (s->dirty_index >= 0) return;
+  s->dirty_index = int(dirty.size());
+  dirty.push_back(s);
+}
+
+void PhysicsWorld::Impl::unmarkDirty(ColliderSlot* s) {
+  const int i = s->dirty_index;
+  if (i < 0) return;
+  dirty[i] = dirty.back();
+  dirty[i]->dirty_index = i;
+  dirty.pop_back();
+  s->dirty_index = -1;
+}
+
+void PhysicsWorld::Impl::listen(ColliderSlot* s) {
+  Object& o = *s->owner_object;
+  auto* head = dynamic_cast<ColliderSlot*>(o.changeListener());
+  assert(head || !o.changeListener());  // only the physics world listens to objects
+  if (head) {
+    s->next_on_object = head->next_on_object;
+    head->next_on_object = s;
+  } else {
+    s->next_on_object = nullptr;
+    o.setChangeListener(s);
+  }
+}
+
+void PhysicsWorld::Impl::stopListening(ColliderSlot* s) {
+  Object& o = *s->owner_object;
+  if (o.changeListener() == s) {
+    o.setChangeListener(s->next_on_object);
+  } else {
+    for (auto* p = dynamic_cast<ColliderSlot*>(o.changeListener()); p; p = p->next_on_object)
+      if (p->next_on_object == s) {
+        p->next_on_object = s->next_on_object;
+        break;
+      }
+  }
+  s->next_on_object = nullptr;
+}
+
+void ColliderSlot::objectChanged(Object&) {
+  if (impl->writing_back) return;
+  for (ColliderSlot* s = this; s; s = s->next_on_object) impl->markDirty(s);
+}
+
 void PhysicsWorld::Impl::forgetTouches(uint32_t serial) {
   auto gone = [serial](const detail::Touch& t) { return t.key.a == serial || t.key.b == serial; };
   touching.erase(std::remove_if(touching.begin(), touching.end(), gone), touching.end());
@@ -178,13 +234,16 @@ void PhysicsWorld::Impl::forgetTouches(uint32_t serial) {
 // --- sync -------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::ensureSynced() {
-  if (structure_changed || synced_frame != world.time().frameCount) sync(false);
+  if (structure_changed || !dirty.empty() || synced_frame != world.time().frameCount) sync(false);
 }
 
 void PhysicsWorld::Impl::sync(bool before_step) {
   if (LayerCollision::version() != layer_version) onLayerMatrixChanged();
   // Colliders first: they may change owner or mark their body for a rebuild.
-  for (size_t i = 0; i < colliders.size(); ++i) syncCollider(colliders[i].get(), before_step);
+  // Only those told of a change; syncing one never queues another.
+  for (size_t i = 0; i < dirty.size(); ++i) syncCollider(dirty[i], before_step);
+  for (ColliderSlot* s : dirty) s->dirty_index = -1;
+  dirty.clear();
   for (size_t i = 0; i < bodies.size(); ++i) syncBody(bodies[i].get(), before_step);
   synced_frame = world.time().frameCount;
   structure_changed = false;
@@ -206,7 +265,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderSlot* s, bool before_step) {
   Vec3 scale = s->scale;
   if (moved) scale = glm::abs(o.lossyScale());
   const bool changed = s->needs_build || desc != s->desc || c.is_trigger != s->trigger ||
-                       scale != s->scale || c.center != s->center || o.layer() != s->layer ||
+                       scale != s->scale || c.center.get() != s->center || o.layer() != s->layer ||
                        c.friction != s->friction || c.bounciness != s->bounciness;
   if (changed) {
     s->desc = desc;
@@ -240,7 +299,7 @@ void PhysicsWorld::Impl::syncCollider(ColliderSlot* s, bool before_step) {
     return;
   }
   if (moved && s->object) {
-    s->object->setWorldTransform(detail::bt(o.transformPoint(c.center), o.rotation()));
+    s->object->setWorldTransform(detail::bt(o.transformPoint(c.center.get()), o.rotation()));
     dynamics->updateSingleAabb(s->object.get());
     grid.update(s->object.get());
   }
@@ -336,7 +395,7 @@ detail::LocalPose PhysicsWorld::Impl::localPose(const BodySlot* b, const Collide
   const Object& body = b->rb->object();
   const Quat inv = glm::inverse(body.rotation());
   detail::LocalPose p;
-  p.position = inv * (c.object().transformPoint(c.center) - body.position());
+  p.position = inv * (c.object().transformPoint(c.center.get()) - body.position());
   p.rotation = glm::normalize(inv * c.object().rotation());
   return p;
 }
@@ -364,6 +423,8 @@ void PhysicsWorld::Impl::onLayerMatrixChanged() {
 
 void PhysicsWorld::Impl::step(float dt) {
   if (dt <= 0.0f) return;
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
   last_dt = dt;
   sync(true);
   applyPendingForces(dt);
@@ -374,12 +435,19 @@ void PhysicsWorld::Impl::step(float dt) {
     b->pre_velocity = detail::gl(b->body->getLinearVelocity());
     b->pre_angular = detail::gl(b->body->getAngularVelocity());
   }
+  const auto t1 = Clock::now();
   dynamics->stepSimulation(dt, 0, dt);
+  const auto t2 = Clock::now();
   writeBack();
   ++steps;
   synced_frame = world.time().frameCount;
   gatherTouches();
+  const auto t3 = Clock::now();
   dispatchEvents();
+  const auto seconds = [](auto d) { return std::chrono::duration<double>(d).count(); };
+  time_sync += seconds(t1 - t0);
+  time_bullet += seconds(t2 - t1);
+  time_contacts += seconds(t3 - t2);  // write-back and gathering; delivery is the behaviours' time
 }
 
 void PhysicsWorld::Impl::applyPendingForces(float dt) {
@@ -407,6 +475,7 @@ void PhysicsWorld::Impl::applyPendingForces(float dt) {
 }
 
 void PhysicsWorld::Impl::writeBack() {
+  writing_back = true;
   for (auto& slot : bodies) {
     BodySlot* b = slot.get();
     if (!b->in_bullet || b->kinematic || !b->body->isActive()) continue;
@@ -426,6 +495,7 @@ void PhysicsWorld::Impl::writeBack() {
     grid.update(&body);
     placeTriggers(b);
   }
+  writing_back = false;
 }
 
 // --- PhysicsWorld -----------------------------------------------------------------
@@ -469,6 +539,9 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
   s.bodies = int(impl_->bodies.size());
   s.touching_pairs = int(impl_->touching.size());
   s.steps = impl_->steps;
+  s.seconds_sync = impl_->time_sync;
+  s.seconds_bullet = impl_->time_bullet;
+  s.seconds_contacts = impl_->time_contacts;
   return s;
 }
 

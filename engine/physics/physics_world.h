@@ -6,7 +6,9 @@
 //
 // One physics step (World::frame calls physicsStep once per fixed step):
 //   1. sync: objects moved by code (kinematic bodies, static colliders,
-//      teleported bodies), changed collider and body fields, re-parenting;
+//      teleported bodies), changed collider and body fields, re-parenting.
+//      Colliders are looked at only when told of a change (their fields,
+//      their object's pose, parent or layer); bodies every step;
 //   2. wheels: suspension and tyre forces on their bodies;
 //   3. Bullet steps exactly once by dt (no sub-steps, so the result depends
 //      only on the inputs: deterministic);
@@ -90,6 +92,12 @@ class PhysicsWorld : public System {
     int wheels = 0;
     int touching_pairs = 0;   // collisions and trigger overlaps after the last step
     uint64_t steps = 0;
+    // Time spent in the steps so far, summed: bringing Bullet up to date
+    // with what changed, Bullet's own step, and writing poses back and
+    // gathering contacts (delivering them is the behaviours' time).
+    double seconds_sync = 0;
+    double seconds_bullet = 0;
+    double seconds_contacts = 0;
   };
   Stats stats() const;
 

@@ -6,7 +6,7 @@ namespace engine {
 // A sphere of `radius` at `center`; a non-uniform scale uses its largest axis.
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;  // units, before the object's scale
+  ColliderField<float> radius{this, 0.5f};  // units, before the object's scale
 
   detail::ShapeDesc shapeDesc() const override;
 };

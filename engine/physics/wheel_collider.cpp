@@ -21,7 +21,7 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
   const Quat q = o.rotation();
   // Before its first step a wheel hangs at full extension.
   const float extension = extension_valid_ ? extension_ : std::max(0.0f, suspension_distance);
-  position = o.transformPoint(center) - (q * kUp) * extension;
+  position = o.transformPoint(center.get()) - (q * kUp) * extension;
   rotation = q * glm::angleAxis(glm::radians(steer_angle), kUp) * glm::angleAxis(spin_angle_, kRight);
 }
 
@@ -40,7 +40,7 @@ detail::ShapeDesc WheelCollider::shapeDesc() const {
 }
 
 ENGINE_REGISTER(WheelCollider) {
-  t.field("center", static_cast<Vec3 WheelCollider::*>(&Collider::center));
+  t.field("center", static_cast<ColliderField<Vec3> WheelCollider::*>(&Collider::center));
   t.field("radius", &WheelCollider::radius);
   t.field("mass", &WheelCollider::mass);
   t.field("suspension_distance", &WheelCollider::suspension_distance);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/debug_draw.h"
 #include "engine/physics/internal/query_grid.h"
@@ -53,8 +54,17 @@ struct LocalPose {
   Quat rotation{1, 0, 0, 0};
 };
 
-struct ColliderSlot {
+// The physics world's record of a registered collider. It listens to its
+// object: a pose, parent or layer change queues it (and the other colliders
+// of the same object, chained through next_on_object) for the next sync.
+struct ColliderSlot final : Object::ChangeListener {
+  void objectChanged(Object& o) override;
+
+  PhysicsWorld::Impl* impl = nullptr;
   Collider* collider = nullptr;
+  Object* owner_object = nullptr;         // the collider's object, which holds the chain's head
+  ColliderSlot* next_on_object = nullptr;
+  int dirty_index = -1;                   // in Impl::dirty, or -1 when not queued
   WheelCollider* wheel = nullptr;  // set for wheels (no Bullet object of their own)
   uint32_t serial = 0;             // registration order, for deterministic ordering
   size_t index = 0;                // in Impl::colliders
@@ -62,6 +72,7 @@ struct ColliderSlot {
   BodySlot* body = nullptr;        // owner, or null (static)
   ObjectInfo info;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
+  bool broadphase_only = false;               // static: in the broadphase, not the world's list
   std::unique_ptr<btCollisionShape> own_shape;
   btCollisionShape* shape = nullptr;          // own_shape or a shared mesh tree
   std::shared_ptr<const CollisionMesh> mesh;  // keeps a shared tree alive
@@ -174,6 +185,13 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<detail::ColliderSlot>> colliders;
   std::vector<std::unique_ptr<detail::BodySlot>> bodies;
+  // Colliders whose fields, pose, parent or layer changed since the last
+  // sync; only these are looked at (bodies are few and looked at every sync).
+  std::vector<detail::ColliderSlot*> dirty;
+  bool writing_back = false;  // our own pose writes to objects are not changes
+
+  // Where the steps' time went (seconds, summed over every step).
+  double time_sync = 0, time_bullet = 0, time_contacts = 0;
   uint32_t next_serial = 1;
   uint64_t layer_version = 0;
   uint64_t synced_frame = ~0ull;
@@ -197,6 +215,10 @@ struct PhysicsWorld::Impl {
   void attach(detail::ColliderSlot* s, detail::BodySlot* owner);
   void detach(detail::ColliderSlot* s);
   void forgetTouches(uint32_t serial);
+  void markDirty(detail::ColliderSlot* s);
+  void unmarkDirty(detail::ColliderSlot* s);
+  void listen(detail::ColliderSlot* s);
+  void stopListening(detail::ColliderSlot* s);
 
   // --- sync -----------------------------------------------------------------
   void sync(bool before_step);
@@ -206,6 +228,8 @@ struct PhysicsWorld::Impl {
   void buildShape(detail::ColliderSlot* s);
   void buildStatic(detail::ColliderSlot* s);
   void removeFromBullet(detail::ColliderSlot* s);
+  void addStaticObject(btCollisionObject* o, int group, int mask);
+  void removeStaticObject(btCollisionObject* o);
   void rebuildBody(detail::BodySlot* b);
   void applySimpleFields(detail::BodySlot* b);
   void removeFromBullet(detail::BodySlot* b);

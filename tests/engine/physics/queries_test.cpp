@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "physics_fixture.h"
@@ -120,6 +121,98 @@ TEST_F(QueriesTest, QueriesSeeObjectsMovedByCodeInTheSameFrame) {
   box->getComponent<BoxCollider>()->size = {1, 30, 1};  // reaches down to the ray again
   physics->syncTransforms();
   EXPECT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit));
+}
+
+// Static colliders are looked at only when told of a change: every way code
+// moves one (or changes what a ray sees of it) must reach Bullet by the next
+// step. Each case starts with a unit box at (0, 0, 5) under a holder at the
+// origin and changes it so that it stands across the ray along x = 10.
+TEST_F(QueriesTest, StaticCollidersChangedByCodeAreHitAtTheirNewPlace) {
+  struct Case {
+    const char* how;
+    std::function<void(Object& box, Object& holder, Object& elsewhere)> change;
+    bool old_place_empty;
+  };
+  const Case cases[] = {
+      {"own position", [](Object& b, Object&, Object&) { b.setPosition({10, 0, 5}); }, true},
+      {"parent moved", [](Object&, Object& h, Object&) { h.setPosition({10, 0, 0}); }, true},
+      {"re-parented", [](Object& b, Object&, Object& e) { b.setParent(&e, false); }, true},
+      {"parent turned and moved",  // (0, 0, 5) turns to (5, 0, 0), then moves by (5, 0, 5)
+       [](Object&, Object& h, Object&) {
+         h.setRotation(glm::angleAxis(glm::radians(90.0f), kUp));
+         h.setPosition({5, 0, 5});
+       },
+       true},
+      {"scaled", [](Object& b, Object&, Object&) { b.setLocalScale({21, 1, 1}); }, false},
+      {"size field", [](Object& b, Object&, Object&) { b.getComponent<BoxCollider>()->size = {21, 1, 1}; },
+       false},
+      {"center field",
+       [](Object& b, Object&, Object&) { b.getComponent<BoxCollider>()->center = {10, 0, 0}; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Object* holder = world.createObject("Holder");
+    Object* elsewhere = world.createObject("Elsewhere");
+    elsewhere->setPosition({10, 0, 0});
+    Object* box = world.createObject("Box", holder);
+    box->setLocalPosition({0, 0, 5});
+    box->addComponent<BoxCollider>();
+    steps(2);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 20.0f));
+    ASSERT_FALSE(physics->raycast({10, 0, 0}, {0, 0, 1}, hit, 20.0f));
+    c.change(*box, *holder, *elsewhere);
+    steps(1);
+    ASSERT_TRUE(physics->raycast({10, 0, 0}, {0, 0, 1}, hit, 20.0f));
+    EXPECT_EQ(hit.object(), box);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 20.0f), !c.old_place_empty);
+    world.destroy(holder);
+    world.destroy(elsewhere);
+    steps(1);
+  }
+}
+
+TEST_F(QueriesTest, LayerChangeOfAStaticColliderFiltersRaysAtOnce) {
+  Object* box = staticBox("Box", {0, 0, 5}, Vec3(1));
+  steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 20.0f, LayerMask::layer(kLayerDefault)));
+  box->setLayer(kLayerWalls);
+  steps(1);
+  EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 20.0f, LayerMask::layer(kLayerDefault)));
+  EXPECT_TRUE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 20.0f, LayerMask::layer(kLayerWalls)));
+}
+
+// Two colliders on one object share the object's change notice; taking one
+// away (or destroying it right after changing it) leaves the other listening.
+TEST_F(QueriesTest, ObjectWithTwoCollidersKeepsTheSurvivorInStep) {
+  struct Case {
+    bool remove_first;
+  };
+  for (const Case c : {Case{true}, Case{false}}) {
+    SCOPED_TRACE(c.remove_first ? "first removed" : "second removed");
+    Object* o = world.createObject("Pair");
+    o->setPosition({0, 0, 5});
+    auto* a = o->addComponent<BoxCollider>();
+    auto* b = o->addComponent<SphereCollider>();
+    b->radius = 0.5f;
+    steps(1);
+    BoxCollider* gone_box = c.remove_first ? a : nullptr;
+    Collider* gone = c.remove_first ? static_cast<Collider*>(a) : b;
+    Collider* kept = c.remove_first ? static_cast<Collider*>(b) : a;
+    if (gone_box) gone_box->size = {3, 3, 3};  // queued, then taken away before the step
+    gone->setEnabled(false);
+    o->setPosition({10, 0, 5});
+    steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(physics->raycast({10, 0, 0}, {0, 0, 1}, hit, 20.0f));
+    EXPECT_EQ(hit.collider, kept);
+    EXPECT_FALSE(physics->raycast({0, 0, 0}, {0, 0, 1}, hit, 20.0f));
+    EXPECT_EQ(physics->stats().static_colliders, 1);
+    world.destroy(o);
+    steps(1);
+  }
 }
 
 TEST_F(QueriesTest, MeshColliderIsHitFromItsFrontSide) {
