@@ -199,6 +199,7 @@ void PhysicsWorld::Impl::buildStatic(ColliderSlot* s) {
 }
 
 void PhysicsWorld::Impl::removeFromBullet(BodySlot* b) {
+  dropJoints(b);  // a constraint must never outlive its body in Bullet
   if (b->in_bullet) {
     dynamics->removeRigidBody(b->body.get());
     grid.remove(b->body.get());

@@ -2,8 +2,10 @@
 // The physics module: everything behaviours use from it.
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
+#include "engine/physics/character_motion.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/debug_draw.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_world.h"

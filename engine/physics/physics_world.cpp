@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/physics/internal/world_impl.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/wheel_collider.h"
@@ -41,6 +42,11 @@ PhysicsWorld::Impl::Impl(World& w) : world(w) {
 
 PhysicsWorld::Impl::~Impl() {
   // Components outlive the system when the world shuts down: cut their links.
+  for (auto& j : joints) {
+    disconnect(j.get());
+    j->joint->slot_ = nullptr;
+    j->joint->physics_ = nullptr;
+  }
   for (auto& b : bodies) {
     removeFromBullet(b.get());
     b->rb->slot_ = nullptr;
@@ -245,6 +251,7 @@ void PhysicsWorld::Impl::sync(bool before_step) {
   for (ColliderSlot* s : dirty) s->dirty_index = -1;
   dirty.clear();
   for (size_t i = 0; i < bodies.size(); ++i) syncBody(bodies[i].get(), before_step);
+  if (!joints.empty()) syncJoints();
   synced_frame = world.time().frameCount;
   structure_changed = false;
 }
@@ -438,6 +445,7 @@ void PhysicsWorld::Impl::step(float dt) {
   const auto t1 = Clock::now();
   dynamics->stepSimulation(dt, 0, dt);
   const auto t2 = Clock::now();
+  if (!joints.empty()) checkJointBreaks();
   writeBack();
   ++steps;
   synced_frame = world.time().frameCount;
@@ -523,6 +531,8 @@ void PhysicsWorld::addCollider(Collider* c) { impl_->addCollider(c); }
 void PhysicsWorld::removeCollider(Collider* c) { impl_->removeCollider(c); }
 void PhysicsWorld::addBody(RigidBody* b) { impl_->addBody(b); }
 void PhysicsWorld::removeBody(RigidBody* b) { impl_->removeBody(b); }
+void PhysicsWorld::addJoint(Joint* j) { impl_->addJoint(j); }
+void PhysicsWorld::removeJoint(Joint* j) { impl_->removeJoint(j); }
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;
@@ -537,6 +547,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
       ++s.static_colliders;
   }
   s.bodies = int(impl_->bodies.size());
+  for (auto& j : impl_->joints) s.joints += j->constraint != nullptr;
   s.touching_pairs = int(impl_->touching.size());
   s.steps = impl_->steps;
   s.seconds_sync = impl_->time_sync;

@@ -37,6 +37,7 @@ class World;
 class Collider;
 class RigidBody;
 class WheelCollider;
+class Joint;
 
 class PhysicsWorld : public System {
  public:
@@ -90,6 +91,7 @@ class PhysicsWorld : public System {
     int body_colliders = 0;
     int triggers = 0;
     int wheels = 0;
+    int joints = 0;           // constraints in the simulation now
     int touching_pairs = 0;   // collisions and trigger overlaps after the last step
     uint64_t steps = 0;
     // Time spent in the steps so far, summed: bringing Bullet up to date
@@ -106,6 +108,8 @@ class PhysicsWorld : public System {
   void removeCollider(Collider* c);
   void addBody(RigidBody* b);
   void removeBody(RigidBody* b);
+  void addJoint(Joint* j);
+  void removeJoint(Joint* j);
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -21,6 +21,7 @@ namespace engine {
 class World;
 class Object;
 class WheelCollider;
+class Joint;
 }  // namespace engine
 
 namespace engine::detail {
@@ -123,6 +124,21 @@ struct BodySlot {
   Vec3 pre_angular{0.0f};
 };
 
+// A joint and its Bullet constraint, made while both sides are in Bullet.
+struct JointSlot {
+  Joint* joint = nullptr;
+  size_t index = 0;  // in Impl::joints
+  std::unique_ptr<btTypedConstraint> constraint;
+  btJointFeedback feedback;
+  BodySlot* a = nullptr;  // the joint's own body while connected
+  BodySlot* b = nullptr;  // the connected body, or null for the world
+  // The rest pose of the joint frame relative to each side's object
+  // (object rotation frame, world units), or in the world for b; taken once.
+  bool framed = false;
+  LocalPose frame_a, frame_b;
+  bool warned = false;
+};
+
 // One touching pair after a step.
 struct TouchKey {
   uint32_t a = 0, b = 0;  // serials, a < b
@@ -188,6 +204,7 @@ struct PhysicsWorld::Impl {
   // Colliders whose fields, pose, parent or layer changed since the last
   // sync; only these are looked at (bodies are few and looked at every sync).
   std::vector<detail::ColliderSlot*> dirty;
+  std::vector<std::unique_ptr<detail::JointSlot>> joints;  // few: looked at every sync
   bool writing_back = false;  // our own pose writes to objects are not changes
 
   // Where the steps' time went (seconds, summed over every step).
@@ -239,6 +256,17 @@ struct PhysicsWorld::Impl {
   void onLayerMatrixChanged();
   detail::LocalPose localPose(const detail::BodySlot* b, const Collider& c) const;
   btTransform comTransform(const detail::BodySlot* b) const;
+
+  // --- joints (joint.cpp) ---------------------------------------------------
+  void addJoint(Joint* j);
+  void removeJoint(Joint* j);
+  void syncJoints();
+  void connect(detail::JointSlot* s, detail::BodySlot* a, detail::BodySlot* b);
+  void disconnect(detail::JointSlot* s);
+  void dropJoints(const detail::BodySlot* b);  // before the body leaves Bullet
+  void applyJointFields(detail::JointSlot* s);
+  void checkJointBreaks();
+  detail::BodySlot* liveBody(const RigidBody* rb);
 
   // --- step -----------------------------------------------------------------
   void step(float dt);
