@@ -201,7 +201,7 @@ uint32_t CharacterMotion::move(const Vec3& velocity, float dt) {
                     start.y - height * 0.5f + step_height + skin_width)) {
       q.y -= down.travel;
       p = q;
-      walk_flags = up.flags | (q.y > start.y + skin_width ? kStepped : 0);
+      walk_flags = up.flags | (q.y > start.y + skin_width ? uint32_t(kStepped) : 0u);
     }
   }
 
@@ -255,7 +255,7 @@ uint32_t CharacterMotion::move(const Vec3& velocity, float dt) {
 
   o.setPosition(p - center);
   velocity_ = (p - start) / dt;
-  flags_ = (m.flags & ~uint32_t(kGrounded)) | (grounded ? kGrounded : 0);
+  flags_ = (m.flags & ~uint32_t(kGrounded)) | (grounded ? uint32_t(kGrounded) : 0u);
   return flags_;
 }
 

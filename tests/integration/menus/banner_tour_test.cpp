@@ -5,12 +5,8 @@
 // vehicle), the day or night choice and the city's loader, at 16:9 and
 // 20:9, in English and Portuguese. Each screenshot is checked for not being
 // blank and kept in docs/screenshots/ (<Screen>_<aspect>_<language>.png).
-#include <cmath>
-#include <set>
-
-#include <stb_image.h>
-
 #include "../game_process.h"
+#include "screenshot_check.h"
 #include "engine/ui/canvas.h"
 
 namespace {
@@ -75,35 +71,9 @@ std::string script(const Tour& t, const fs::path& dir) {
   return s;
 }
 
-bool haveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
-
-struct ImageStats {
-  int width = 0, height = 0;
-  double luminance_spread = 0;
-  size_t colours = 0;
-};
-
-ImageStats measure(const fs::path& png) {
-  ImageStats s;
-  int channels = 0;
-  unsigned char* px = stbi_load(png.string().c_str(), &s.width, &s.height, &channels, 3);
-  if (!px) return s;
-  double sum = 0, sum2 = 0;
-  std::set<int> colours;
-  const size_t n = size_t(s.width) * size_t(s.height);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char* p = px + i * 3;
-    const double y = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-    sum += y;
-    sum2 += y * y;
-    colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
-  }
-  stbi_image_free(px);
-  const double mean = sum / double(n);
-  s.luminance_spread = std::sqrt(std::max(0.0, sum2 / double(n) - mean * mean));
-  s.colours = colours.size();
-  return s;
-}
+using screenshot_check::haveXvfb;
+using screenshot_check::ImageStats;
+using screenshot_check::measure;
 
 class BannerTour : public GameProcess, public ::testing::WithParamInterface<Tour> {};
 

@@ -4,12 +4,8 @@
 // (no xvfb-run, or a build without the renderer). The ones kept in
 // docs/screenshots/ come from the tour through the boot scene with the
 // banner (banner_tour_test.cpp).
-#include <cmath>
-#include <set>
-
-#include <stb_image.h>
-
 #include "../game_process.h"
+#include "screenshot_check.h"
 
 namespace {
 
@@ -52,37 +48,9 @@ void PrintTo(const Shot& shot, std::ostream* os) { *os << shot.file; }
 
 class MenuScreenshot : public GameProcess, public ::testing::WithParamInterface<Shot> {};
 
-bool haveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
-
-// Blank means: one colour, or nearly (a cleared screen, a frame that never
-// drew). A menu has text, buttons and a 3D or coloured backdrop.
-struct ImageStats {
-  int width = 0, height = 0;
-  double luminance_spread = 0;  // standard deviation, 0..255
-  size_t colours = 0;           // distinct colours at 5 bits per channel
-};
-
-ImageStats measure(const fs::path& png) {
-  ImageStats s;
-  int channels = 0;
-  unsigned char* px = stbi_load(png.string().c_str(), &s.width, &s.height, &channels, 3);
-  if (!px) return s;
-  double sum = 0, sum2 = 0;
-  std::set<int> colours;
-  const size_t n = size_t(s.width) * size_t(s.height);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char* p = px + i * 3;
-    const double y = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-    sum += y;
-    sum2 += y * y;
-    colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
-  }
-  stbi_image_free(px);
-  const double mean = sum / double(n);
-  s.luminance_spread = std::sqrt(std::max(0.0, sum2 / double(n) - mean * mean));
-  s.colours = colours.size();
-  return s;
-}
+using screenshot_check::haveXvfb;
+using screenshot_check::ImageStats;
+using screenshot_check::measure;
 
 TEST_P(MenuScreenshot, IsTakenInAWindowAndIsNotBlank) {
   if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: no window for screenshots";
