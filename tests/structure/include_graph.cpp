@@ -17,7 +17,7 @@ const std::set<std::string> kGameFolders = {"state",       "frontend", "player",
 int engineLayer(const std::string& module) {
   if (module == "core") return 0;
   if (module == "platform") return 1;
-  if (module == "kits") return 3;
+  if (module == "kits" || module == "city") return 3;  // city: content built on the kits
   if (module == "app") return 4;
   return 2;
 }
