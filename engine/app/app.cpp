@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <memory>
 
+#include "engine/app/failure_screen.h"
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/trace_writer.h"
@@ -139,6 +140,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
   int64_t frames = 0;
   double last = plat->now();
   bool failed = false;
+  bool failure_shown = false;
   for (;;) {
     world.input().beginFrame();
     if (!plat->pumpEvents(world)) break;
@@ -163,13 +165,15 @@ int runApp(int argc, char** argv, const GameInfo& game,
     if (trace) trace->endFrame();
     plat->present();
     ++frames;
-    if (!world.sceneLoadFailure().empty()) {
+    if (!world.sceneLoadFailure().empty() && !failure_shown) {
       // The scene the game asked for cannot be opened: the flow cannot go
-      // on (the player would wait on the old screen forever).
-      const std::string why = "The game cannot go on: " + world.sceneLoadFailure();
-      Log::error(why);
+      // on (the player would wait on the old screen forever). A player is
+      // told so and closes the game; automated runs stop at once.
+      Log::error("The game cannot go on: " + world.sceneLoadFailure());
       failed = true;
-      break;
+      const bool player_watching = !cfg.headless && !script;
+      if (!player_watching || !showFailureScreen(world)) break;
+      failure_shown = true;
     }
     if (app.quitRequested()) break;
     if (cfg.frames && frames >= *cfg.frames) break;

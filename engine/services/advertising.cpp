@@ -261,9 +261,7 @@ void detail::AdsCore::updateBannerArea() {
       case AdPosition::Bottom:
       case AdPosition::BottomLeft:
       case AdPosition::BottomRight: band.bottom = std::max(band.bottom, h); break;
-      // FIXME: a centred banner covers the middle of the screen, which no
-      // edge band can keep clear; the game places its banner on an edge.
-      case AdPosition::Center: break;
+      case AdPosition::Center: break;  // never created: see createBanner
     }
   }
   if (!(ui->reservedInsets() == band)) ui->setReservedInsets(band);
@@ -314,6 +312,12 @@ std::shared_ptr<T> Advertising::make(Args&&... args) {
 
 std::shared_ptr<BannerView> Advertising::createBanner(const std::string& unit_id, AdSize size,
                                                       AdPosition position) {
+  // A banner in the middle of the screen would sit over buttons, and no edge
+  // band of the layout can keep the middle clear: it goes to the bottom edge.
+  if (position == AdPosition::Center) {
+    Log::warning("Banner '" + unit_id + "': a centred banner would cover the interface; it is shown at the bottom");
+    position = AdPosition::Bottom;
+  }
   return make<BannerView>(unit_id, size, position);
 }
 

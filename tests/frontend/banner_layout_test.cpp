@@ -83,7 +83,7 @@ TEST_F(BannerLayoutTest, TappingThePauseButtonsVisibleCentreOpensThePausePanel) 
     SCOPED_TRACE(a.name);
     show(a);
     ASSERT_TRUE(world.loadSceneNow("City_1")) << errorText();
-    frames(2);
+    frames(20);  // past the cover a city start puts up for its interstitial
     engine::Object* pause = world.find("Button_Pause");
     ASSERT_NE(pause, nullptr);
     const engine::ui::Rect r = engine::ui::screenRect(*pause);

@@ -23,7 +23,7 @@ class SettingsTest : public MenuTest {
   }
   engine::Object* openPause() {
     EXPECT_TRUE(world.loadSceneNow("City_1")) << errorText();
-    frames(1);
+    seconds(0.3f);  // past the cover a city start puts up for its interstitial
     press("Button_Pause");
     frames(1);
     return world.find("Pause");

@@ -210,11 +210,16 @@ TEST_F(AdvertisingTest, ABannerOnScreenReservesItsEdgeBandOfTheInterface) {
   const Case cases[] = {
       {svc::AdPosition::Top, {0, 0, 90, 0}},      {svc::AdPosition::TopRight, {0, 0, 90, 0}},
       {svc::AdPosition::Bottom, {0, 0, 0, 90}},   {svc::AdPosition::BottomLeft, {0, 0, 0, 90}},
-      {svc::AdPosition::Center, {0, 0, 0, 0}},  // no edge to keep clear
+      // The middle of the screen cannot be kept clear: a centred banner is
+      // moved to the bottom edge and reserves that band.
+      {svc::AdPosition::Center, {0, 0, 0, 90}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(int(k.position));
     auto banner = ads->createBanner("b", svc::AdSize{svc::AdSize::kFullWidth, 90}, k.position);
+    if (k.position == svc::AdPosition::Center) {
+      EXPECT_EQ(banner->position(), svc::AdPosition::Bottom);
+    }
     banner->load();
     banner->show();
     frame();

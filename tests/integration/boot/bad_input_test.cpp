@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../game_process.h"
+#include "../menus/screenshot_check.h"
 
 using gamerun::GameResult;
 
@@ -108,6 +109,30 @@ TEST_F(ScriptRun, WithoutADisplayTheGameSaysSoAndExitsTwo) {
   EXPECT_EQ(r.exit_code, 2) << r.output;
   EXPECT_NE(r.output.find("No display to show the game window on: run with --headless"), std::string::npos)
       << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The same broken menu in a window with a player watching (no script): the
+// game shows a plain message instead of vanishing, and still exits 1.
+TEST_F(ScriptRun, ABrokenMenuSceneShowsAPlayerTheMessageInAWindow) {
+  if (!screenshot_check::haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  const gamerun::fs::path assets = dir_ / "assets", shot = dir_ / "failure.png";
+  gamerun::fs::copy(STREETHEAT_ASSETS_DIR, assets, gamerun::fs::copy_options::recursive);
+  std::ofstream(assets / "scenes" / "MainMenu.json", std::ios::trunc) << "{\"objects\": [";
+  const GameResult r = run("--windowed --frame-time 0.016666 --seconds 4 --screenshot " + shot.string() +
+                               " --assets " + assets.string(),
+                           {}, "timeout 60 xvfb-run -a -s '-screen 0 1600x900x24'");
+  if (r.output.find("Cannot open the game window") != std::string::npos)
+    GTEST_SKIP() << "no renderer available: " << r.output;
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("The game cannot go on"), std::string::npos) << r.output;
+  ASSERT_TRUE(gamerun::fs::exists(shot)) << r.output;
+  // The message screen is dark with light text: many pixels, few of them bright.
+  const screenshot_check::ImageStats s = screenshot_check::measure(shot);
+  EXPECT_GT(s.luminance_spread, 12.0) << "a blank frame: the message is not drawn";
 }
 
 }  // namespace

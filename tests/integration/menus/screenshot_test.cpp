@@ -38,9 +38,9 @@ const Shot kShots[] = {
     // Nothing loads for a value out of range, so the loader stays on screen.
     {"Loading", "Loading", "set Controller.time_selected 9\nframes 3\n"},
     {"Loading_MainMenu", "Loading_MainMenu", "frames 1\n"},
-    {"City_Day", "City_1", "frames 3\n"},
-    {"City_Night", "City_2", "frames 3\n"},
-    {"City_Pause", "City_1", "frames 2\npress Button_Pause\nframes 3\n"},
+    {"City_Day", "City_1", "frames 20\n"},
+    {"City_Night", "City_2", "frames 20\n"},
+    {"City_Pause", "City_1", "frames 20\npress Button_Pause\nframes 3\n"},
 };
 
 // Test names show the file, not the bytes of the case.
