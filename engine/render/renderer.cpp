@@ -17,10 +17,12 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/skinned_passes.h"
 
 namespace engine {
 
-Renderer::Renderer(RendererOptions options) : options_(std::move(options)) {
+Renderer::Renderer(RendererOptions options)
+    : options_(std::move(options)), skinned_(std::make_unique<SkinnedPasses>()) {
   backend_.requestSamples(options_.msaa_samples);
 }
 
@@ -68,6 +70,9 @@ const FrameStats& Renderer::prepareFrame(World& world) {
     shadow_queues_.push_back(std::make_unique<RenderQueue>(RenderQueue::Purpose::ShadowCasters));
   }
   view_count_ = cameras.size();
+  skinned_->views.resize(std::max(skinned_->views.size(), cameras.size()));
+  skinned_->casters.resize(skinned_->views.size());
+  skinned_->frame.begin(world);
   FrameStats s;
   s.cameras = int(cameras.size());
   s.scene_size = scene;
@@ -85,6 +90,23 @@ const FrameStats& Renderer::prepareFrame(World& world) {
       v.casters.batches.clear();
       v.casters.visible = 0;
     }
+    PreparedSkinned& sv = skinned_->views[i];
+    PreparedSkinned& sc = skinned_->casters[i];
+    skinned_->frame.prepare(Frustum::fromMatrix(v.view_proj), cameras[i]->culling_mask, false, sv);
+    if (v.shadows) {
+      skinned_->frame.prepare(Frustum::fromMatrix(v.light_view_proj), cameras[i]->culling_mask, true, sc);
+    } else {
+      sc.rows.clear();
+      sc.batches.clear();
+      sc.visible = 0;
+      sc.triangles = 0;
+    }
+    s.skinned += int(sv.visible);
+    s.skinned_batches += int(sv.batches.size() + sc.batches.size());
+    s.batches += int(sv.batches.size() + sc.batches.size());
+    s.visible += int(sv.visible);
+    s.shadow_casters += int(sc.visible);
+    s.triangles += sv.triangles + sc.triangles;
     s.batches += int(v.meshes.batches.size() + v.casters.batches.size());
     s.visible += int(v.meshes.visible);
     s.considered += int(v.meshes.considered);
@@ -93,6 +115,7 @@ const FrameStats& Renderer::prepareFrame(World& world) {
     s.sprites += int(v.additive.size() + v.blended.size());
     s.point_lights = std::max(s.point_lights, v.lighting.point_count);
   }
+  skinned_->frame.finish();
   s.draw_calls = stats_.draw_calls;
   s.msaa_samples = stats_.msaa_samples;
   s.prepare_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -101,6 +124,9 @@ const FrameStats& Renderer::prepareFrame(World& world) {
 }
 
 Resolution Renderer::sceneSize() const { return sceneSizeFor(viewSize()); }
+
+const PreparedSkinned& Renderer::preparedSkinned(size_t view) const { return skinned_->views.at(view); }
+const PreparedSkinned& Renderer::preparedSkinnedCasters(size_t view) const { return skinned_->casters.at(view); }
 
 void Renderer::prepareView(World& world, View& v, Camera& cam, Resolution target) {
   const float aspect = cam.aspectFor(target.width, target.height);
@@ -241,6 +267,10 @@ void Renderer::drawViews(World& world) {
   const ViewSize vs = viewSize();
   backend_.resetDrawCalls();
   backend_.beginFrame(stats_.scene_size);
+  gl::SkinnedDraw& skin = skinned_->draw;
+  const bool skinning = skin.ensureReady(backend_.dialect());
+  skin.resetDrawCalls();
+  if (skinning) skin.uploadPalette(skinned_->frame);
   if (view_count_ == 0) {
     backend_.bindScene();
     backend_.setViewport({0, 0, 1, 1});
@@ -250,7 +280,10 @@ void Renderer::drawViews(World& world) {
   for (size_t i = 0; i < view_count_; ++i) {
     View& v = *views_[i];
     Camera& cam = *v.camera;
-    if (v.shadows) backend_.renderShadowMap(v.casters, v.light_view_proj, options_.shadow_map_size);
+    if (v.shadows) {
+      backend_.renderShadowMap(v.casters, v.light_view_proj, options_.shadow_map_size);
+      if (skinning) skin.drawShadow(skinned_->casters[i], v.light_view_proj, backend_);
+    }
     backend_.bindScene();
     backend_.setViewport(cam.viewport);
     switch (cam.clear) {
@@ -262,6 +295,7 @@ void Renderer::drawViews(World& world) {
     const Mat4 shadow_matrix = bias * v.light_view_proj;
     const float strength = v.shadows ? 0.85f : 0.0f;
     backend_.drawMeshes(v.meshes, v.view_proj, v.eye, v.lighting, shadow_matrix, strength, false);
+    if (skinning) skin.draw(skinned_->views[i], backend_, v.view_proj, v.eye, v.lighting, shadow_matrix, strength);
     if (cam.clear == CameraClear::Sky) backend_.drawSky(v.view_proj, v.lighting);
     backend_.drawMeshes(v.meshes, v.view_proj, v.eye, v.lighting, shadow_matrix, strength, true);
     backend_.drawSprites(v.blended, false, v.view_proj, v.eye, v.right, v.up, v.lighting);
@@ -276,7 +310,7 @@ void Renderer::drawViews(World& world) {
     o.fn(target);
   }
   backend_.resetStateForOverlay(fb, vs.window);
-  stats_.draw_calls = backend_.drawCalls();
+  stats_.draw_calls = backend_.drawCalls() + skin.drawCalls();
   stats_.msaa_samples = backend_.samples();
   drawn_this_frame_ = true;
   (void)world;
@@ -370,11 +404,14 @@ bool Renderer::screenshot(World& world, const std::filesystem::path& file, std::
 
 void Renderer::contextLost() {
   backend_.forgetAll();
+  skinned_->draw.forgetAll();
   frame_copy_valid_ = false;
   Log::info("renderer: GL context lost; GPU resources will be rebuilt");
 }
 
 void Renderer::releaseGl() {
+  if (backend_.ready()) skinned_->draw.releaseAll();
+  skinned_->draw.forgetAll();
   backend_.releaseAll();
   frame_copy_valid_ = false;
 }

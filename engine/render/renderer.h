@@ -35,6 +35,8 @@ namespace engine {
 class World;
 class Camera;
 class MeshRenderer;
+struct SkinnedPasses;
+struct PreparedSkinned;
 
 struct OverlayTarget {
   unsigned framebuffer = 0;  // GL framebuffer name of the window
@@ -68,6 +70,8 @@ struct FrameStats {
   int shadow_casters = 0;
   int sprites = 0;
   int point_lights = 0;
+  int skinned = 0;            // skinned meshes drawn, over all views (also in `visible`)
+  int skinned_batches = 0;    // their instanced batches, shadow passes included (also in `batches`)
   uint64_t triangles = 0;
   double prepare_ms = 0.0;    // CPU time of the last frame's preparation
   Resolution scene_size{0, 0};
@@ -131,6 +135,8 @@ class Renderer : public System {
   // What the last prepareFrame made for view i (cameras in drawing order).
   const PreparedView& preparedView(size_t view) const { return views_.at(view)->meshes; }
   const PreparedView& preparedShadowCasters(size_t view) const { return views_.at(view)->casters; }
+  const PreparedSkinned& preparedSkinned(size_t view) const;
+  const PreparedSkinned& preparedSkinnedCasters(size_t view) const;
   Camera* preparedCamera(size_t view) const { return view < view_count_ ? views_[view]->camera : nullptr; }
   // The sun's shadow matrix of view i of the last frame (identity without shadows).
   Mat4 lightViewProjection(size_t view) const {
@@ -164,6 +170,7 @@ class Renderer : public System {
   std::vector<std::unique_ptr<View>> views_;
   std::vector<std::unique_ptr<RenderQueue>> view_queues_, shadow_queues_;
   size_t view_count_ = 0;
+  std::unique_ptr<SkinnedPasses> skinned_;
   std::vector<gl::LineVertex> lines_;
   std::vector<OverlayEntry> overlays_;
   int next_overlay_id_ = 1;

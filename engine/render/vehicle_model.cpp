@@ -1,11 +1,16 @@
 #include "engine/render/vehicle_model.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
-#include "engine/render/content/people.h"
+#include "engine/render/content/looks.h"
+#include "engine/render/content/skinned_people.h"
 #include "engine/render/content/vehicles.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/skinned_mesh_renderer.h"
 
 namespace engine {
 
@@ -17,6 +22,7 @@ ENGINE_REGISTER(VehicleModel) {
 }
 
 ENGINE_REGISTER(PersonModel) {
+  t.field("look", &PersonModel::look);
   t.field("variant", &PersonModel::variant);
   t.field("skin", &PersonModel::skin);
   t.field("shirt", &PersonModel::shirt);
@@ -56,19 +62,36 @@ bool VehicleModel::build() {
 void VehicleModel::onCreate() { build(); }
 
 bool PersonModel::build() {
-  PersonLook look;
-  if (variant >= 0) {
-    look = personLookFor(uint32_t(variant));
+  const LooksCatalogue& looks = personLooks(world());
+  PersonLookData l;
+  bool ok = true;
+  if (!look.empty()) {
+    if (const PersonLookData* named = looks.look(look)) {
+      l = *named;
+    } else {
+      std::string known;
+      for (const auto& [name, _] : looks.looks) known += (known.empty() ? "" : ", ") + name;
+      Log::error("PersonModel on '" + object().path() + "', field 'look': unknown look \"" + look + "\" (looks: " +
+                 known + ")");
+      ok = false;
+    }
+  } else if (variant >= 0) {
+    l = looks.crowdLook(uint32_t(variant));
   } else {
-    look.skin = skin;
-    look.shirt = shirt;
-    look.trousers = trousers;
-    look.shoes = shoes;
-    look.height = height;
+    l.skin = skin;
+    l.shirt = shirt;
+    l.trousers = trousers;
+    l.shoes = shoes;
   }
-  removeParts(world(), object(), {"Hips"});
-  buildPersonParts(world(), object(), look);
-  return true;
+  auto it = looks.bodies.find(l.body);
+  BodyShape shape = it != looks.bodies.end() ? it->second : BodyShape{};
+  if (height > 0.0f && std::isfinite(height) && std::abs(height - shape.height) > 0.005f)
+    shape.height = std::clamp(height, 1.2f, 2.2f);
+  body_ = humanoidBody(shape);
+  if (!renderer_) renderer_ = object().getComponent<SkinnedMeshRenderer>();
+  if (!renderer_) renderer_ = object().addComponent<SkinnedMeshRenderer>();
+  applyLook(*renderer_, *body_, l);
+  return ok;
 }
 
 void PersonModel::onCreate() { build(); }

@@ -4,8 +4,13 @@
 //
 //   {"type": "VehicleModel", "model": "vehicle_3"}             (or "car_taxi")
 //   {"type": "VehicleModel", "model": "car_sedan", "paint": "#3060a0", "headlights": 1}
+//   {"type": "PersonModel", "look": "police_officer"}           (assets/people/looks.json)
 //   {"type": "PersonModel", "variant": 17}                      (a crowd look)
 //   {"type": "PersonModel", "shirt": "#c03030", "height": 1.75}
+// People are skinned (content/skinned_people.h): PersonModel puts a
+// SkinnedMeshRenderer on its own object, bones at bind pose until an
+// animator poses them.
+#include <memory>
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -14,6 +19,8 @@
 namespace engine {
 
 struct VehicleSpec;
+struct HumanoidBody;
+class SkinnedMeshRenderer;
 
 class VehicleModel : public Behaviour {
  public:
@@ -34,15 +41,25 @@ class VehicleModel : public Behaviour {
 
 class PersonModel : public Behaviour {
  public:
+  std::string look;  // a named look of the catalogue; "" = the variant or the colours below
   int variant = -1;  // >= 0: a crowd look; -1: the colours below
   Color skin{0.87f, 0.69f, 0.55f};
   Color shirt{0.2f, 0.45f, 0.75f};
   Color trousers{0.18f, 0.2f, 0.28f};
   Color shoes{0.1f, 0.09f, 0.09f};
-  float height = 1.8f;  // m
+  float height = 0.0f;  // m, 1.2..2.2; 0 = the body's own (another height is a rig of its own)
 
+  // Builds the body now (also called when created); false (and an error
+  // line naming the object and field) when the look is unknown: the person
+  // then wears the catalogue's default look.
   bool build();
   void onCreate() override;
+  SkinnedMeshRenderer* renderer() const { return renderer_; }
+  const HumanoidBody* body() const { return body_.get(); }
+
+ private:
+  SkinnedMeshRenderer* renderer_ = nullptr;
+  std::shared_ptr<const HumanoidBody> body_;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@ ContentLibrary::ContentLibrary() {
   registerBuiltinTextures(*this);
   registerVehicleMeshes(*this);
   registerPersonMeshes(*this);
+  registerClothTextures(*this);
 }
 
 MeshPtr ContentLibrary::mesh(std::string_view name) {

@@ -59,5 +59,6 @@ void registerBuiltinMeshes(ContentLibrary& lib);
 void registerBuiltinTextures(ContentLibrary& lib);
 void registerVehicleMeshes(ContentLibrary& lib);
 void registerPersonMeshes(ContentLibrary& lib);
+void registerClothTextures(ContentLibrary& lib);
 
 }  // namespace engine

@@ -407,15 +407,8 @@ void Backend::renderShadowMap(const PreparedView& casters, const Mat4& light_vp,
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void Backend::drawMeshes(const PreparedView& view, const Mat4& vp, const Vec3& eye,
-                         const SceneLighting& l, const Mat4& shadow_matrix, float shadow_strength,
-                         bool transparent_pass) {
-  if (!transparent_pass) uploadInstances(view);
-  bool any = false;
-  for (const DrawBatch& b : view.batches) any |= b.transparent == transparent_pass;
-  if (!any) return;
-  mesh_program_.use();
-  Program& p = mesh_program_;
+void Backend::setSceneUniforms(Program& p, const Mat4& vp, const Vec3& eye, const SceneLighting& l,
+                               const Mat4& shadow_matrix, float shadow_strength) {
   p.set("u_view_proj", vp);
   p.set("u_shadow_matrix", shadow_matrix);
   p.set("u_shadow_strength", shadow_strength);
@@ -435,6 +428,17 @@ void Backend::drawMeshes(const PreparedView& view, const Mat4& vp, const Vec3& e
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_tex_ ? shadow_tex_ : 0);
   glActiveTexture(GL_TEXTURE0);
+}
+
+void Backend::drawMeshes(const PreparedView& view, const Mat4& vp, const Vec3& eye,
+                         const SceneLighting& l, const Mat4& shadow_matrix, float shadow_strength,
+                         bool transparent_pass) {
+  if (!transparent_pass) uploadInstances(view);
+  bool any = false;
+  for (const DrawBatch& b : view.batches) any |= b.transparent == transparent_pass;
+  if (!any) return;
+  mesh_program_.use();
+  setSceneUniforms(mesh_program_, vp, eye, l, shadow_matrix, shadow_strength);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);

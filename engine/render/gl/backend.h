@@ -94,6 +94,14 @@ class Backend {
 
   int drawCalls() const { return draw_calls_; }
   void resetDrawCalls() { draw_calls_ = 0; }
+
+  // For programs that share the mesh fragment shader (skinned meshes): sets
+  // its lighting, fog and shadow uniforms on `p` (in use) and binds the
+  // shadow map on unit 1.
+  void setSceneUniforms(Program& p, const Mat4& vp, const Vec3& eye, const SceneLighting& light,
+                        const Mat4& shadow_matrix, float shadow_strength);
+  // The GPU copy of an image (white for none), made on first use.
+  GLuint texture(const Image* image) { return gpuTexture(image); }
   size_t gpuMeshCount() const { return meshes_.size(); }
 
  private:

@@ -1,0 +1,259 @@
+// Contact sheets of the people in motion, one per kind of character, written
+// to docs/contact_sheets/<kind>.png: a row per motion (see kRows), eight
+// frames across each, taken under Xvfb (`xvfb-run -a`), skipped without a
+// display. The frames are looked at by people; the test checks that every
+// cell shows a figure and that the motion changes from frame to frame.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include "engine/anim/pose.h"
+#include "engine/render/camera.h"
+#include "engine/render/content/skinned_people.h"
+#include "engine/render/content/vehicles.h"
+#include "engine/render/light.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/skinned_mesh_renderer.h"
+#include "gl_fixture.h"
+#include "test_scene.h"
+
+namespace engine::testing {
+namespace {
+
+using anim::HumanBone;
+
+enum class Row { Walk, Run, CrouchWalk, Roll, Punch, Aim, Death, CarEntry, Motorbike };
+constexpr Row kRows[] = {Row::Walk, Row::Run,   Row::CrouchWalk, Row::Roll,     Row::Punch,
+                         Row::Aim,  Row::Death, Row::CarEntry,   Row::Motorbike};
+constexpr int kFrames = 8;
+constexpr int kCellW = 150, kCellH = 190;
+
+Quat rx(float deg) { return glm::angleAxis(glm::radians(deg), Vec3(1, 0, 0)); }
+Quat ry(float deg) { return glm::angleAxis(glm::radians(deg), Vec3(0, 1, 0)); }
+Quat rz(float deg) { return glm::angleAxis(glm::radians(deg), Vec3(0, 0, 1)); }
+
+// Stand-in motions, written here so the sheet pipeline runs before the clip
+// set exists: t in [0, 1) over one cycle (or the whole motion).
+anim::LocalPose standInPose(const anim::Skeleton& k, Row row, float t) {
+  anim::LocalPose p = anim::restPose(k);
+  auto rot = [&](HumanBone b) -> Quat& { return p[size_t(k.find(b))].rotation; };
+  auto pos = [&](HumanBone b) -> Vec3& { return p[size_t(k.find(b))].translation; };
+  const float ph = t * 6.2831853f, s = std::sin(ph), c = std::cos(ph);
+  auto legs = [&](float swing, float knee, float lift) {
+    rot(HumanBone::LeftUpperLeg) = rx(-swing * s - lift);
+    rot(HumanBone::RightUpperLeg) = rx(swing * s - lift);
+    rot(HumanBone::LeftLowerLeg) = rx(knee * std::max(0.0f, -std::sin(ph - 1.2f)) + lift * 1.4f);
+    rot(HumanBone::RightLowerLeg) = rx(knee * std::max(0.0f, std::sin(ph - 1.2f)) + lift * 1.4f);
+  };
+  auto arms = [&](float swing, float elbow) {
+    rot(HumanBone::LeftUpperArm) = rx(swing * s) * rz(-6);
+    rot(HumanBone::RightUpperArm) = rx(-swing * s) * rz(6);
+    rot(HumanBone::LeftLowerArm) = rx(-elbow);
+    rot(HumanBone::RightLowerArm) = rx(-elbow);
+  };
+  switch (row) {
+    case Row::Walk:
+      legs(26, 40, 0);
+      arms(18, 12);
+      pos(HumanBone::Hips).y -= 0.02f * std::abs(c);
+      break;
+    case Row::Run:
+      legs(45, 90, 10);
+      arms(40, 85);
+      rot(HumanBone::Spine) = rx(12);
+      pos(HumanBone::Hips).y -= 0.05f + 0.03f * std::abs(c);
+      break;
+    case Row::CrouchWalk:
+      legs(18, 30, 55);
+      arms(10, 40);
+      rot(HumanBone::Spine) = rx(30);
+      rot(HumanBone::Neck) = rx(-20);
+      pos(HumanBone::Hips).y -= 0.32f;
+      break;
+    case Row::Roll:
+      rot(HumanBone::Hips) = rx(360.0f * t);
+      rot(HumanBone::Spine) = rx(35);
+      rot(HumanBone::Chest) = rx(20);
+      rot(HumanBone::Neck) = rx(30);
+      for (HumanBone b : {HumanBone::LeftUpperLeg, HumanBone::RightUpperLeg}) rot(b) = rx(-115);
+      for (HumanBone b : {HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg}) rot(b) = rx(135);
+      for (HumanBone b : {HumanBone::LeftUpperArm, HumanBone::RightUpperArm}) rot(b) = rx(-70);
+      for (HumanBone b : {HumanBone::LeftLowerArm, HumanBone::RightLowerArm}) rot(b) = rx(-90);
+      pos(HumanBone::Hips) = Vec3(0, 0.45f, 0) + Vec3(0, 0, 1.2f * t);
+      break;
+    case Row::Punch: {
+      // Guard, then right, left, right.
+      const int n = int(t * 3.0f);
+      const float u = std::sin(std::fmod(t * 3.0f, 1.0f) * 3.1415927f);
+      const bool right = n != 1;
+      rot(HumanBone::LeftUpperArm) = rx(-40) * rz(-15);
+      rot(HumanBone::RightUpperArm) = rx(-40) * rz(15);
+      rot(HumanBone::LeftLowerArm) = rx(-115);
+      rot(HumanBone::RightLowerArm) = rx(-115);
+      const HumanBone ua = right ? HumanBone::RightUpperArm : HumanBone::LeftUpperArm;
+      const HumanBone la = right ? HumanBone::RightLowerArm : HumanBone::LeftLowerArm;
+      rot(ua) = rx(-40 - 45 * u) * rz(right ? 15 : -15);
+      rot(la) = rx(-115 + 105 * u);
+      rot(HumanBone::Spine) = ry((right ? -20.0f : 20.0f) * u);
+      rot(HumanBone::LeftUpperLeg) = rx(-15);
+      rot(HumanBone::RightUpperLeg) = rx(10);
+      rot(HumanBone::LeftLowerLeg) = rx(15);
+      break;
+    }
+    case Row::Aim:
+      rot(HumanBone::RightUpperArm) = rx(-88 + 2 * s);
+      rot(HumanBone::LeftUpperArm) = rx(-80) * rz(-25);
+      rot(HumanBone::LeftLowerArm) = rx(-25);
+      rot(HumanBone::Chest) = ry(-10.0f + 25.0f * s);
+      rot(HumanBone::LeftUpperLeg) = rz(8);
+      rot(HumanBone::RightUpperLeg) = rz(-8);
+      break;
+    case Row::Death: {
+      const float f = std::min(1.0f, t * 1.3f), e = f * f * (3 - 2 * f);
+      rot(HumanBone::Hips) = rx(-88 * e);
+      pos(HumanBone::Hips).y = 0.94f - 0.8f * e;
+      pos(HumanBone::Hips).z = -0.35f * e;
+      rot(HumanBone::LeftUpperLeg) = rx(-40 * std::sin(e * 3.14f));
+      rot(HumanBone::LeftLowerLeg) = rx(70 * std::sin(e * 3.14f));
+      rot(HumanBone::LeftUpperArm) = rz(-70 * e);
+      rot(HumanBone::RightUpperArm) = rz(80 * e) * rx(-30 * e);
+      rot(HumanBone::Neck) = rx(-25 * e);
+      break;
+    }
+    case Row::CarEntry: {
+      // Reach for the door, duck, turn and sit.
+      const float sit = std::clamp((t - 0.35f) / 0.55f, 0.0f, 1.0f);
+      rot(HumanBone::LeftUpperArm) = rx(-60 * (1 - sit) - 10) * rz(-20);
+      rot(HumanBone::Hips) = ry(-90 * sit);
+      rot(HumanBone::Spine) = rx(35 * std::sin(sit * 3.14f));
+      for (HumanBone b : {HumanBone::LeftUpperLeg, HumanBone::RightUpperLeg}) rot(b) = rx(-85 * sit);
+      for (HumanBone b : {HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg}) rot(b) = rx(85 * sit);
+      pos(HumanBone::Hips) += Vec3(0.6f * sit, -0.35f * sit, 0);
+      break;
+    }
+    case Row::Motorbike:
+      pos(HumanBone::Hips) = Vec3(0, 0.95f, -0.28f);
+      rot(HumanBone::Hips) = rz(14 * s);
+      rot(HumanBone::Spine) = rx(28);
+      rot(HumanBone::Neck) = rx(-25);
+      rot(HumanBone::LeftUpperLeg) = rx(-70) * rz(-12);
+      rot(HumanBone::RightUpperLeg) = rx(-70) * rz(12);
+      for (HumanBone b : {HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg}) rot(b) = rx(95);
+      rot(HumanBone::LeftUpperArm) = rx(-62) * rz(-18);
+      rot(HumanBone::RightUpperArm) = rx(-62) * rz(18);
+      rot(HumanBone::LeftLowerArm) = rx(-25);
+      rot(HumanBone::RightLowerArm) = rx(-25);
+      break;
+  }
+  return p;
+}
+
+class ContactSheet : public GlTest {
+ protected:
+  ContactSheet() {
+    width_ = kCellW * kFrames;
+    height_ = kCellH;
+  }
+};
+
+TEST_F(ContactSheet, EveryKindOfCharacterInEveryMotion) {
+  renderer_->releaseGl();
+  WorldOptions o;
+  o.assets_dir = STREETHEAT_ASSETS_DIR;
+  world_ = std::make_unique<World>(o);
+  RendererOptions ro;
+  ro.shadow_map_size = 1024;
+  renderer_ = &installRenderer(*world_, *platform_, ro);
+  addSunAndSky(*world_, false);
+  Object* ground = world_->createObject("Ground");
+  ground->setLocalScale({400, 1, 60});
+  ground->setPosition({80, 0, 0});
+  auto* gr = ground->addComponent<MeshRenderer>();
+  gr->setMesh("plane");
+  gr->color = {0.62f, 0.63f, 0.64f};
+
+  const LooksCatalogue& looks = personLooks(*world_);
+  constexpr float kSpacing = 20.0f;  // m between the cells' sets
+  std::vector<SkinnedMeshRenderer*> people;
+  std::vector<Object*> cars, bikes;
+  std::vector<Camera*> cams;
+  for (int i = 0; i < kFrames; ++i) {
+    const Vec3 at(float(i) * kSpacing, 0, 0);
+    Object* p = buildSkinnedPerson(*world_, PersonLookData{}, nullptr, "Person_" + std::to_string(i));
+    p->setPosition(at);
+    people.push_back(p->getComponent<SkinnedMeshRenderer>());
+    Object* car = buildVehicle(*world_, *findVehicle("car_sedan"));
+    car->setPosition(at + Vec3(1.55f, 0, -0.6f));
+    cars.push_back(car);
+    Object* bike = buildVehicle(*world_, *findVehicle("motorbike"));
+    bike->setPosition(at);
+    bikes.push_back(bike);
+    Object* co = world_->createObject("Cam_" + std::to_string(i));
+    auto* cam = co->addComponent<Camera>();
+    cam->viewport = {float(i) / kFrames, 0, 1.0f / kFrames, 1};
+    cam->field_of_view = 36;
+    cam->clear = CameraClear::Color;
+    cam->background = {0.78f, 0.82f, 0.86f, 1};
+    cams.push_back(cam);
+  }
+
+  struct Kind {
+    const char* file;
+    const char* look;
+  };
+  const std::filesystem::path dir = std::filesystem::path(STREETHEAT_SOURCE_DIR) / "docs" / "contact_sheets";
+  std::filesystem::create_directories(dir);
+  for (const Kind kind : {Kind{"player", "player"}, Kind{"pedestrian", "pedestrian"},
+                          Kind{"police_officer", "police_officer"}, Kind{"driver", "driver"}}) {
+    const PersonLookData* look = looks.look(kind.look);
+    ASSERT_TRUE(look) << kind.look;
+    const auto body = humanoidBody(looks, look->body);
+    for (SkinnedMeshRenderer* r : people) applyLook(*r, *body, *look);
+    const anim::Skeleton& k = *body->skeleton;
+    std::vector<uint8_t> sheet;
+    for (const Row row : kRows) {
+      const bool car = row == Row::CarEntry, bike = row == Row::Motorbike, wide = car || row == Row::Roll;
+      for (int i = 0; i < kFrames; ++i) {
+        cars[size_t(i)]->setActive(car);
+        bikes[size_t(i)]->setActive(bike);
+        std::vector<Mat4> model;
+        anim::modelSpace(k, standInPose(k, row, float(i) / kFrames), model);
+        people[size_t(i)]->setBonePose(model);
+        const Vec3 at(float(i) * kSpacing, 0, 0);
+        const float d = wide ? 0.95f : 0.72f;
+        Object& co = cams[size_t(i)]->object();
+        co.setPosition(at + Vec3(2.6f, 1.75f, 3.4f) * d + (car ? Vec3(-1.2f, 0.3f, 0.8f) : Vec3(0.0f)));
+        co.lookAt(at + Vec3(car ? 0.4f : 0.0f, 0.85f, row == Row::Roll ? 0.6f : 0.0f));
+      }
+      frame();
+      std::vector<uint8_t> px;
+      Resolution size;
+      ASSERT_TRUE(renderer_->readWindow(px, size));
+      ASSERT_EQ(size.width, kCellW * kFrames);
+      // Each cell shows a figure against the backdrop, and the frames differ.
+      double previous = -1;
+      int changes = 0;
+      for (int i = 0; i < kFrames; ++i) {
+        const ImageStats cell = [&] {
+          std::vector<uint8_t> c;
+          for (int y = 0; y < size.height; ++y)
+            c.insert(c.end(), px.begin() + (size_t(y) * size.width + size_t(i) * kCellW) * 4,
+                     px.begin() + (size_t(y) * size.width + size_t(i + 1) * kCellW) * 4);
+          return analyseRgba(c, kCellW, size.height);
+        }();
+        EXPECT_GT(cell.distinct_colours, 12) << kind.file << " row " << int(row) << " frame " << i;
+        if (previous >= 0 && std::abs(cell.mean_luminance - previous) > 0.01) ++changes;
+        previous = cell.mean_luminance;
+      }
+      EXPECT_GE(changes, 3) << kind.file << " row " << int(row) << ": the motion shows";
+      sheet.insert(sheet.end(), px.begin(), px.end());
+    }
+    const int h = int(sheet.size() / (size_t(width_) * 4));
+    for (size_t a = 3; a < sheet.size(); a += 4) sheet[a] = 255;
+    const std::string file = (dir / (std::string(kind.file) + ".png")).string();
+    ASSERT_TRUE(stbi_write_png(file.c_str(), width_, h, 4, sheet.data(), width_ * 4)) << file;
+  }
+}
+
+}  // namespace
+}  // namespace engine::testing
