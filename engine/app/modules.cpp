@@ -1,5 +1,6 @@
 #include "engine/app/modules.h"
 
+#include "engine/anim/anim_library.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_system.h"
@@ -16,6 +17,9 @@ const ModuleInstaller kModules[] = {
     {"physics", [](World& world, Platform&) { installPhysics(world); }},
     // Bakes read the physics colliders a scene marks as walkable.
     {"nav", [](World& world, Platform&) { installNavigation(world); }},
+    // Clips and state machines by name; the Animators themselves run in the
+    // behaviour phases (lateUpdate, or fixedUpdate for "physics" ones).
+    {"anim", [](World& world, Platform&) { anim::installAnimation(world); }},
     // Headless runs prepare no frames: no renderer, no screenshots.
     {"render",
      [](World& world, Platform& platform) {

@@ -125,7 +125,7 @@ TEST_F(TinyTree, AFileOfAFolderNoModuleBuildsIsReported) {
 TEST(Repository, IncludesRunDownwardOnly) {
   const fs::path graph_file = fs::path(STREETHEAT_BINARY_DIR) / "engine_modules.txt";
   const ModuleGraph graph = parseModuleGraph(readFile(graph_file));
-  ASSERT_TRUE(graph.count("core") && graph.count("platform") && graph.count("render") && graph.count("app"))
+  ASSERT_TRUE(graph.count("core") && graph.count("platform") && graph.count("render") && graph.count("anim") && graph.count("app"))
       << "no module graph in " << graph_file;
   // The rules bite on the real graph too.
   Include planted{"engine/core/world.cpp", 1, "engine/render/render.h", false};

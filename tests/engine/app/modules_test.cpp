@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/anim_library.h"
 #include "engine/app/modules.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -44,7 +45,7 @@ TEST(Modules, OneListInLayerOrder) {
   // The interface after the renderer (it draws over the 3D view), the
   // services after the interface (their test advertisements are interface
   // objects).
-  EXPECT_EQ(names, (std::vector<std::string>{"physics", "nav", "render", "audio", "ui", "services"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"physics", "nav", "anim", "render", "audio", "ui", "services"}));
 }
 
 TEST(Modules, AHeadlessRunHasEveryModuleButTheRenderer) {
@@ -54,6 +55,7 @@ TEST(Modules, AHeadlessRunHasEveryModuleButTheRenderer) {
   installModules(world, platform);
   EXPECT_NE(world.system<PhysicsWorld>(), nullptr);
   EXPECT_NE(world.system<NavSystem>(), nullptr);
+  EXPECT_NE(world.system<anim::AnimLibrary>(), nullptr);
   EXPECT_EQ(world.system<Renderer>(), nullptr);
   EXPECT_FALSE(world.app().screenshot) << "no screenshots without a renderer";
   EXPECT_NE(world.system<AudioSystem>(), nullptr);
