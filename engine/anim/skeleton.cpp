@@ -76,6 +76,26 @@ int Skeleton::find(std::string_view name) const {
   return it == by_name_.end() ? kNoBone : it->second;
 }
 
+int Skeleton::findNearest(HumanBone role) const {
+  using H = HumanBone;
+  // At most three steps: UpperChest -> Chest -> Spine.
+  for (int guard = 0; guard < 4; ++guard) {
+    const int bone = find(role);
+    if (bone != kNoBone) return bone;
+    switch (role) {
+      case H::UpperChest: role = H::Chest; break;
+      case H::Chest: role = H::Spine; break;
+      case H::Neck: role = H::Head; break;
+      case H::LeftShoulder: role = H::LeftUpperArm; break;
+      case H::RightShoulder: role = H::RightUpperArm; break;
+      case H::LeftToes: role = H::LeftFoot; break;
+      case H::RightToes: role = H::RightFoot; break;
+      default: return kNoBone;
+    }
+  }
+  return kNoBone;
+}
+
 int Skeleton::findByRoleOrName(std::string_view name) const {
   if (const auto role = humanBoneFromName(name)) {
     const int bone = find(*role);

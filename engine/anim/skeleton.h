@@ -79,6 +79,11 @@ class Skeleton {
   // kNoBone when absent.
   int find(std::string_view name) const;
   int find(HumanBone role) const { return roles_[static_cast<size_t>(role)]; }
+  // The bone of `role`, or for the roles a simple rig may leave out (chest,
+  // upper chest, neck, shoulders, toes) the nearest role it has in their
+  // place: UpperChest -> Chest -> Spine, Neck -> Head, LeftShoulder ->
+  // LeftUpperArm, LeftToes -> LeftFoot. kNoBone when there is none.
+  int findNearest(HumanBone role) const;
   // A role name ("LeftFoot") first, then a bone name: how clips and masks
   // name their bones.
   int findByRoleOrName(std::string_view name) const;

@@ -31,6 +31,11 @@ TEST(Skeleton, RolesFoundByTheirNameAndThePartsSpellings) {
   EXPECT_EQ(s.find(HumanBone::LeftToes), kNoBone);
   EXPECT_EQ(s.findByRoleOrName("Chest"), kNoBone);
   EXPECT_EQ(s.find("NoSuchBone"), kNoBone);
+  // A simple rig stands in for the roles it lacks with the nearest it has.
+  for (const Case c : {Case{HumanBone::UpperChest, "Spine"}, Case{HumanBone::Chest, "Spine"},
+                       Case{HumanBone::Neck, "Head"}, Case{HumanBone::RightShoulder, "UpperArm_R"},
+                       Case{HumanBone::LeftToes, "Foot_L"}, Case{HumanBone::Hips, "Hips"}})
+    EXPECT_EQ(s.bone(s.findNearest(c.role)).name, c.bone) << humanBoneName(c.role);
   for (int i = 0; i < kHumanBoneCount; ++i)
     EXPECT_EQ(humanBoneFromName(humanBoneName(static_cast<HumanBone>(i))), static_cast<HumanBone>(i));
   EXPECT_FALSE(humanBoneFromName("LeftTail").has_value());
