@@ -28,6 +28,49 @@ bool isPartOfRig(const Object& o, const std::vector<std::string>& extra) {
 
 void PoseView::updateModel() { modelSpace(skeleton, local, model); }
 
+void PoseView::updateModelFrom(int bone) {
+  if (bone < 0) bone = 0;
+  const int n = std::min(static_cast<int>(local.size()), skeleton.boneCount());
+  if (static_cast<int>(model.size()) < n) {
+    updateModel();
+    return;
+  }
+  for (int i = bone; i < n; ++i) {
+    const int p = skeleton.parent(i);
+    const Mat4 m = local[static_cast<size_t>(i)].matrix();
+    model[static_cast<size_t>(i)] = p == kNoBone ? m : model[static_cast<size_t>(p)] * m;
+  }
+}
+
+Quat PoseView::modelRotation(int bone) const {
+  const Mat4& m = model[static_cast<size_t>(bone)];
+  const glm::mat3 r(glm::normalize(Vec3(m[0])), glm::normalize(Vec3(m[1])), glm::normalize(Vec3(m[2])));
+  return glm::normalize(glm::quat_cast(r));
+}
+
+void PoseView::setModelRotation(int bone, const Quat& rotation) {
+  if (bone < 0 || bone >= skeleton.boneCount() || static_cast<size_t>(bone) >= local.size()) return;
+  const int p = skeleton.parent(bone);
+  const Quat parent = p == kNoBone ? Quat(1, 0, 0, 0) : modelRotation(p);
+  local[static_cast<size_t>(bone)].rotation = glm::normalize(glm::inverse(parent) * rotation);
+  updateModelFrom(bone);
+}
+
+void PoseView::setModelTransform(int bone, const Vec3& position, const Quat& rotation) {
+  if (bone < 0 || bone >= skeleton.boneCount() || static_cast<size_t>(bone) >= local.size()) return;
+  const int p = skeleton.parent(bone);
+  BoneTransform& b = local[static_cast<size_t>(bone)];
+  if (p == kNoBone) {
+    b.translation = position;
+    b.rotation = glm::normalize(rotation);
+  } else {
+    const Mat4 inv = glm::inverse(model[static_cast<size_t>(p)]);
+    b.translation = Vec3(inv * Vec4(position, 1.0f));
+    b.rotation = glm::normalize(glm::inverse(modelRotation(p)) * rotation);
+  }
+  updateModelFrom(bone);
+}
+
 Vec3 PoseView::toModel(const Vec3& world_point) const {
   return Vec3(glm::inverse(root_to_world) * Vec4(world_point, 1.0f));
 }

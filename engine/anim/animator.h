@@ -67,6 +67,20 @@ struct PoseView {
   Animator& animator;
 
   void updateModel();
+  // Recomputes model space from `bone` on (its subtree; bones before it in
+  // the array cannot be below it), after changing local[bone].
+  void updateModelFrom(int bone);
+
+  // A bone in model space (relative to the Animator's object).
+  Vec3 modelPosition(int bone) const { return Vec3(model[static_cast<size_t>(bone)][3]); }
+  Quat modelRotation(int bone) const;
+  // Turns `bone` to a model-space rotation (its local rotation is worked
+  // out from its parent's) and moves its subtree along.
+  void setModelRotation(int bone, const Quat& rotation);
+  // Places `bone` at a model-space position and rotation (ragdolls, a
+  // root bone carried by physics); its subtree follows.
+  void setModelTransform(int bone, const Vec3& position, const Quat& rotation);
+
   // Model space to world space and back (positions).
   Vec3 toWorld(const Vec3& model_point) const { return Vec3(root_to_world * Vec4(model_point, 1.0f)); }
   Vec3 toModel(const Vec3& world_point) const;

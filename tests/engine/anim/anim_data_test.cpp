@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "anim_fixture.h"
 
 namespace anim_test {
@@ -188,6 +190,53 @@ TEST_F(AnimatorTest, MissingBonesAndEventReceiversAreReportedOncePerCharacter) {
             1u);
   EXPECT_NEAR(boneYaw(walker, "Head"), 20.0f, 0.1f) << "the tracks that fit still play";
   (void)a;
+}
+
+// A clip made by code, registered once for every library.
+const bool kNodRegistered = [] {
+  AnimLibrary::registerGlobalClip("test_nod", [] {
+    Clip c;
+    c.length = 1.0f;
+    c.loop = true;
+    c.tracks.push_back(BoneTrack{"Head", {{0.0f, glm::angleAxis(glm::radians(25.0f), kRight)}}, {}});
+    return c;
+  });
+  return true;
+}();
+
+TEST_F(AnimatorTest, AnAnimatorFromSceneDataPlaysAControllerOfRegisteredClips) {
+  ASSERT_TRUE(kNodRegistered);
+  std::string error;
+  auto nodder = parseController(R"({"parameters": {"walking": "bool"},
+      "layers": [{"states": {"Nod": {"clip": "test_nod"}, "Walk": {"clip": "walk"}},
+                  "transitions": [{"from": "Nod", "to": "Walk", "when": ["walking"], "blend": 0}]}]})",
+                                "nodder.json", "nodder",
+                                [this](std::string_view n, std::string& e) { return library->clip(n, e); }, error);
+  ASSERT_TRUE(nodder) << error;
+  library->addController(nodder);
+  world.scenes().addScene("Street", nlohmann::json::parse(R"({"objects": [
+    {"name": "Officer", "components": [{"type": "Animator", "controller": "nodder", "speed": 2,
+                                        "update_mode": "physics", "apply_root_motion": true}],
+     "children": [{"name": "Hips", "position": [0, 1, 0], "children": [
+        {"name": "Spine", "position": [0, 0.1, 0], "children": [{"name": "Head", "position": [0, 0.5, 0]},
+                                                              {"name": "Badge", "position": [0.1, 0.3, 0.1]}]},
+        {"name": "UpperLeg_L", "position": [-0.1, 0, 0]}]}]}]})"));
+  ASSERT_TRUE(world.loadSceneNow("Street"));
+  Object* officer = world.find("Officer");
+  ASSERT_NE(officer, nullptr);
+  auto* a = officer->getComponent<Animator>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->speed, 2.0f);
+  run(0.1f);
+  EXPECT_NEAR(glm::degrees(glm::angle(officer->findDescendant("Head")->localRotation())), 25.0f, 0.1f);
+  EXPECT_EQ(a->skeleton().boneCount(), 4) << "the badge is no bone";
+  a->setBool("walking", true);
+  run(0.5f);
+  EXPECT_EQ(a->currentStateName(), "Walk");
+  // Root motion at twice the speed, stepped with physics: 1.2 m/s x 2.
+  const Vec3 start = officer->position();
+  run(0.5f);
+  EXPECT_NEAR(officer->position().z - start.z, 1.2f, 0.05f);
 }
 
 }  // namespace

@@ -244,6 +244,38 @@ TEST_F(AnimatorTest, PoseModifiersRunAfterSamplingWhileTheirOwnerLives) {
   EXPECT_EQ(turner.calls, 2) << "dropped with its owner";
 }
 
+// What an IK stage does: aim the left upper arm straight forward in model
+// space, and carry the left hand to a world point.
+struct ArmRaiser final : PoseModifier {
+  Vec3 hand_target{0.0f};
+  void modifyPose(PoseView& view) override {
+    const int arm = view.skeleton.find(HumanBone::LeftUpperArm);
+    // Down (-y) turned to forward (+z): -90 degrees about +x.
+    view.setModelRotation(arm, glm::angleAxis(glm::radians(-90.0f), kRight));
+    const int hand = view.skeleton.find(HumanBone::LeftHand);
+    view.setModelTransform(hand, view.toModel(hand_target), view.modelRotation(hand));
+  }
+};
+
+TEST_F(AnimatorTest, PoseViewPlacesBonesInModelAndWorldSpace) {
+  Object* walker = character();
+  walker->setPosition(Vec3(10, 0, 0));
+  walker->setRotation(yaw(90));  // the walker's forward is world +x
+  Animator* a = animated(walker);
+  a->setLayerWeight(1, 1.0f);  // the spine turns 30 degrees: the arm hangs from a turned parent
+  auto* owner = walker->addComponent<EventProbe>();
+  ArmRaiser raiser;
+  raiser.hand_target = Vec3(10.5f, 1.2f, 0.3f);
+  a->addModifier(*owner, raiser);
+  world.frame(1.0f / 60.0f);
+  // The elbow lies 0.3 m forward of the shoulder, in the world too.
+  Object* shoulder = walker->findDescendant("UpperArm_L");
+  Object* elbow = walker->findDescendant("LowerArm_L");
+  const Vec3 along = elbow->position() - shoulder->position();
+  EXPECT_NEAR(glm::distance(along, walker->forward() * 0.3f), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::distance(walker->findDescendant("Hand_L")->position(), raiser.hand_target), 0.0f, 1e-4f);
+}
+
 TEST_F(AnimatorTest, ASkinnedRigReadsThePaletteWithoutBoneObjects) {
   Object* mesh = world.createObject("Skinned");
   Animator* a = mesh->addComponent<Animator>();
