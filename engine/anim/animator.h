@@ -7,7 +7,9 @@
 // or one of the usual spellings ("UpperArm_L", see skeleton.cpp), or is listed
 // in `extra_bones`. Their local transforms when the Animator first binds are
 // the rest pose. Objects that are not bones (a weapon in a hand) are never
-// written. A rig without bone objects (a skinned mesh) hands its skeleton in
+// written. A rig that is no person (a car door) names its own top object as
+// root_bone and its moving parts in extra_bones; clips then key those
+// names, relative to where the parts stand at rest. A rig without bone objects (a skinned mesh) hands its skeleton in
 // with setSkeleton() and reads the pose back (localPose, modelPose,
 // skinningPalette).
 //

@@ -242,7 +242,9 @@ float Animator::evaluateLayer(LayerRun& run, const LayerDef& def) {
 void Animator::evaluate(float dt) {
   if (!bind()) return;
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
-  dt *= speed;
+  // `speed` may have been written by code since creation: never a NaN or a
+  // negative time into the states.
+  dt *= std::isfinite(speed) ? std::clamp(speed, 0.0f, 10.0f) : 1.0f;
   events_.clear();
   const auto& defs = controller_->layers;
 
@@ -332,7 +334,9 @@ void Animator::evaluate(float dt) {
   }
   for (size_t i = 0; i < bone_objects_.size() && i < pose_.size(); ++i) {
     Object* bone = bone_objects_[i].get();
-    if (!bone || bone == &object()) continue;
+    // The Animator's own object is a bone only for rigs like a door (root_bone
+    // naming it); root motion moves it instead when that is on.
+    if (!bone || (bone == &object() && (apply_root_motion || move_handler_))) continue;
     const BoneTransform& b = pose_[i];
     bone->setLocalPosition(b.translation);
     bone->setLocalRotation(b.rotation);

@@ -276,6 +276,34 @@ TEST_F(AnimatorTest, PoseViewPlacesBonesInModelAndWorldSpace) {
   EXPECT_NEAR(glm::distance(walker->findDescendant("Hand_L")->position(), raiser.hand_target), 0.0f, 1e-4f);
 }
 
+TEST_F(AnimatorTest, ADoorIsARigOfItsOwnObjectAndNamedParts) {
+  auto open = std::make_shared<Clip>();
+  open->name = "door_open";
+  open->length = 0.5f;
+  open->tracks.push_back(BoneTrack{"Door", {{0.0f, yaw(0)}, {0.5f, yaw(-80)}}, {}});
+  open->tracks.push_back(BoneTrack{"Handle", {{0.0f, Quat(1, 0, 0, 0)}, {0.1f, glm::angleAxis(glm::radians(30.0f), kForward)}}, {}});
+  library->addClip(open);
+  Object* car = world.createObject("Car");
+  Object* door = world.createObject("Door", car);
+  door->setLocalPosition(Vec3(-0.9f, 0.5f, 0.6f));
+  door->setLocalRotation(yaw(10));
+  Object* handle = world.createObject("Handle", door);
+  Animator* a = door->addComponent<Animator>();
+  a->root_bone = "Door";
+  a->extra_bones = {"Handle"};
+  a->setController(controllerFrom(R"({"parameters": {"OpenClose": "bool"},
+      "layers": [{"states": {"Closed": {}, "Open": {"clip": "door_open"}},
+                  "transitions": [{"from": "Closed", "to": "Open", "when": ["OpenClose"], "blend": 0},
+                                  {"from": "Open", "to": "Closed", "when": ["!OpenClose"], "blend": 0.2}]}]})"));
+  run(0.1f);
+  EXPECT_NEAR(yawOf(door->localRotation()), 10.0f, 0.1f) << "closed: at rest";
+  a->setBool("OpenClose", true);
+  run(1.0f);
+  EXPECT_NEAR(yawOf(door->localRotation()), -70.0f, 0.2f) << "relative to its rest";
+  EXPECT_NEAR(glm::distance(door->localPosition(), Vec3(-0.9f, 0.5f, 0.6f)), 0.0f, 1e-5f) << "stays on its hinge";
+  EXPECT_NEAR(glm::degrees(glm::angle(handle->localRotation())), 30.0f, 0.1f);
+}
+
 TEST_F(AnimatorTest, ASkinnedRigReadsThePaletteWithoutBoneObjects) {
   Object* mesh = world.createObject("Skinned");
   Animator* a = mesh->addComponent<Animator>();
