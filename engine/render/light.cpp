@@ -10,6 +10,7 @@ ENGINE_REGISTER(Light) {
   t.field("color", &Light::color);
   t.field("intensity", &Light::intensity);
   t.field("range", &Light::range);
+  t.field("spot_angle", &Light::spot_angle);
   t.field("shadows", &Light::shadows);
 }
 

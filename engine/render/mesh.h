@@ -23,7 +23,9 @@ struct Vertex {
   uint8_t color[4] = {255, 255, 255, 255};
   // x: glow 0..255 (self-lit lamps, scaled by the material's `lamps`);
   // y: texture weight 0..255 (0 = this part ignores the material texture,
-  // e.g. a roof of a facade-textured building); z, w: unused.
+  // e.g. a roof of a facade-textured building); z: atlas tile 0..15 and
+  // w: 255 when the texture is a 4 x 4 tile atlas (content/city_atlas.h):
+  // the uv then repeats inside tile z, so one texture serves a whole city.
   uint8_t extra[4] = {0, 255, 0, 0};
 };
 static_assert(sizeof(Vertex) == 40);
@@ -71,6 +73,7 @@ struct Image {
   int height = 0;
   std::vector<uint8_t> pixels;  // width * height * 4
   bool repeat = true;           // wrap mode when sampled
+  int max_level = -1;           // last mip level made (-1: all); atlases stop before tiles blend
   uint32_t id = 0;
 
   uint8_t* at(int x, int y) { return &pixels[(size_t(y) * width + x) * 4]; }

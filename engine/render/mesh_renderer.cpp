@@ -17,6 +17,7 @@ ENGINE_REGISTER(MeshRenderer) {
   t.field("transparent", &MeshRenderer::transparent);
   t.field("lamps", &MeshRenderer::lamps);
   t.field("cast_shadows", &MeshRenderer::cast_shadows);
+  t.field("max_distance", &MeshRenderer::max_distance);
   t.field("materials", &MeshRenderer::materials);
 }
 

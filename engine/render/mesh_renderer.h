@@ -45,6 +45,10 @@ class MeshRenderer : public Behaviour {
   bool transparent = false;       // blended with color.a, drawn after opaque things
   float lamps = 1.0f;             // brightness of the mesh's own lamps (headlights), 0..4
   bool cast_shadows = true;
+  // m from the camera beyond which the renderer skips it (0: no limit of its
+  // own). Whatever the fog hides whole is skipped anyway (see renderer.h):
+  // small street detail sets a shorter reach than the blocks around it.
+  float max_distance = 0.0f;
 
   void setMesh(MeshPtr m) { mesh = MeshRef(std::move(m)); }
   void setMesh(std::string_view library_name) { mesh = MeshRef(library_name); }

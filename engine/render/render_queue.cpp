@@ -72,11 +72,12 @@ void RenderQueue::addParts(MeshRenderer& r, const Mesh& mesh) {
 }
 
 void RenderQueue::prepare(const World& world, const Frustum& frustum, const Vec3& eye,
-                          int layer_mask, PreparedView& out) {
+                          int layer_mask, PreparedView& out, float max_distance) {
   ++frame_;
   // out.instances is resized, not cleared: every entry is overwritten below.
   out.batches.clear();
   out.considered = 0;
+  out.beyond_reach = 0;
   out.visible = 0;
   out.triangles = 0;
   visible_.clear();
@@ -97,6 +98,13 @@ void RenderQueue::prepare(const World& world, const Frustum& frustum, const Vec3
     // reading every straddling renderer's box).
     const Vec4 sphere = r->worldSphere();
     if (!frustum.intersectsSphere(Vec3(sphere), sphere.w)) continue;
+    const float reach = r->max_distance > 0.0f ? std::min(r->max_distance, max_distance) : max_distance;
+    const Vec3 to = Vec3(sphere) - eye;
+    const float far_edge = reach + sphere.w;
+    if (glm::dot(to, to) > far_edge * far_edge) {
+      ++out.beyond_reach;
+      continue;
+    }
     ++out.visible;
     if (!r->materials.empty() || !mesh->submeshes.empty()) {
       addParts(*r, *mesh);

@@ -40,6 +40,7 @@ struct PreparedView {
   std::vector<InstanceData> instances;
   std::vector<DrawBatch> batches;  // opaque first, then transparent (back to front inside)
   uint32_t considered = 0;         // renderers tested
+  uint32_t beyond_reach = 0;       // skipped for their distance (fog or their own max_distance)
   uint32_t visible = 0;            // renderers in the batches (each once, whatever its submeshes)
   uint64_t triangles = 0;
 };
@@ -49,9 +50,11 @@ class RenderQueue {
   enum class Purpose { View, ShadowCasters };
   explicit RenderQueue(Purpose purpose) : purpose_(purpose) {}
 
-  // Fills `out` (reusing its storage) with the visible renderers of `world`.
+  // Fills `out` (reusing its storage) with the visible renderers of `world`:
+  // inside the frustum and nearer to `eye` than `max_distance` (m; the
+  // fog's reach) and than their own MeshRenderer::max_distance.
   void prepare(const World& world, const Frustum& frustum, const Vec3& eye, int layer_mask,
-               PreparedView& out);
+               PreparedView& out, float max_distance = 1e30f);
 
  private:
   static constexpr uint32_t kWholeMesh = UINT32_MAX;  // a shadow caster's every submesh at once

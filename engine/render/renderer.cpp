@@ -15,6 +15,7 @@
 #include "engine/render/frustum.h"
 #include "engine/render/gl/shaders.h"
 #include "engine/render/light.h"
+#include "engine/render/light_cards.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/skinned_passes.h"
@@ -81,10 +82,10 @@ const FrameStats& Renderer::prepareFrame(World& world) {
     v.camera = cameras[i];
     prepareView(world, v, *cameras[i], scene);
     view_queues_[i]->prepare(world, Frustum::fromMatrix(v.view_proj), v.eye,
-                             cameras[i]->culling_mask, v.meshes);
+                             cameras[i]->culling_mask, v.meshes, v.reach);
     if (v.shadows) {
       shadow_queues_[i]->prepare(world, Frustum::fromMatrix(v.light_view_proj), v.eye,
-                                 cameras[i]->culling_mask, v.casters);
+                                 cameras[i]->culling_mask, v.casters, v.reach);
     } else {
       v.casters.instances.clear();
       v.casters.batches.clear();
@@ -108,6 +109,10 @@ const FrameStats& Renderer::prepareFrame(World& world) {
     s.shadow_casters += int(sc.visible);
     s.triangles += sv.triangles + sc.triangles;
     s.batches += int(v.meshes.batches.size() + v.casters.batches.size());
+    s.view_batches += int(v.meshes.batches.size());
+    s.view_triangles += v.meshes.triangles;
+    s.beyond_reach += int(v.meshes.beyond_reach);
+    s.light_cards += v.cards;
     s.visible += int(v.meshes.visible);
     s.considered += int(v.meshes.considered);
     s.shadow_casters += int(v.casters.visible);
@@ -170,6 +175,8 @@ void Renderer::prepareLighting(World& world, View& v) {
   l.ground = display(look.ground);
   l.stars = look.stars;
   l.sun_size = look.sun_size;
+  // Where the fog is whole (1 - exp(-2.3^2) = 99.5 %), nothing is drawn.
+  v.reach = look.fog_density > 1e-6f ? 2.3f / look.fog_density : 1e30f;
 
   // The eight point lights that matter most to this view.
   const Frustum frustum = Frustum::fromMatrix(v.view_proj);
@@ -177,15 +184,35 @@ void Renderer::prepareLighting(World& world, View& v) {
     float score;
     Vec4 pos;
     Vec4 color;
+    Vec4 spot{0, 0, 1, -2};
   };
   std::vector<Candidate> candidates;
   for (const Light* light : ComponentList<Light>::items()) {
-    if (&light->world() != &world || light->kind != LightKind::Point || light->intensity <= 0) continue;
+    if (&light->world() != &world || light->kind == LightKind::Directional || light->intensity <= 0) continue;
     const Vec3 p = light->object().position();
     if (!frustum.intersectsSphere(p, light->range)) continue;
     const float d = glm::distance(p, v.eye);
-    candidates.push_back({light->intensity * light->range / (d + light->range),
-                          Vec4(p, light->range), Vec4(linear(light->color) * light->intensity, 0)});
+    Candidate c{light->intensity * light->range / (d + light->range), Vec4(p, light->range),
+                Vec4(linear(light->color) * light->intensity, 0)};
+    if (light->kind == LightKind::Spot)
+      c.spot = Vec4(light->direction(), std::cos(glm::radians(std::clamp(light->spot_angle, 1.0f, 179.0f)) * 0.5f));
+    candidates.push_back(c);
+  }
+  // Lamps of the light cards near the camera (farther ones only glow).
+  constexpr float kCardLightReach = 90.0f;  // m
+  for (const LightCards* lc : ComponentList<LightCards>::items()) {
+    if (&lc->world() != &world || lc->brightness <= 0) continue;
+    const Vec4 sphere = lc->sphere();
+    if (glm::distance(Vec3(sphere), v.eye) - sphere.w > kCardLightReach) continue;
+    if (!frustum.intersectsSphere(Vec3(sphere), sphere.w)) continue;
+    for (const LightCard& card : lc->cards) {
+      if (card.range <= 0 || card.intensity <= 0) continue;
+      const float d = glm::distance(card.position, v.eye);
+      if (d > kCardLightReach + card.range || !frustum.intersectsSphere(card.position, card.range)) continue;
+      const float k = card.intensity * lc->brightness;
+      candidates.push_back({k * card.range / (d + card.range), Vec4(card.position, card.range),
+                            Vec4(linear(card.color) * k, 0)});
+    }
   }
   for (const ParticleSystem* ps : ComponentList<ParticleSystem>::items()) {
     if (&ps->world() != &world) continue;
@@ -205,6 +232,7 @@ void Renderer::prepareLighting(World& world, View& v) {
   for (size_t i = 0; i < n; ++i) {
     l.point_pos[i] = candidates[i].pos;
     l.point_color[i] = candidates[i].color;
+    l.point_spot[i] = candidates[i].spot;
   }
 
   if (v.shadows) {
@@ -256,6 +284,24 @@ void Renderer::prepareSprites(World& world, View& v) {
     if (!frustum.intersectsSphere(p, size)) continue;
     v.additive.push_back({Vec4(p, size), Vec4(linear(f->color) * f->brightness * 1.6f, 1.0f),
                           Vec2(0.0f, 0.85f)});
+  }
+  // Light cards: one sphere test a set, then one per card.
+  v.cards = 0;
+  for (const LightCards* lc : ComponentList<LightCards>::items()) {
+    if (&lc->world() != &world || lc->brightness <= 0.001f) continue;
+    const Vec4 sphere = lc->sphere();
+    const float reach = lc->max_distance > 0 ? std::min(lc->max_distance, v.reach) : v.reach;
+    if (glm::distance(Vec3(sphere), v.eye) - sphere.w > reach) continue;
+    if (!frustum.intersectsSphere(Vec3(sphere), sphere.w)) continue;
+    for (const LightCard& card : lc->cards) {
+      if (card.size <= 0 || !frustum.intersectsSphere(card.position, card.size)) continue;
+      const float d = glm::distance(card.position, v.eye);
+      if (d > reach) continue;
+      const float k = card.intensity * lc->brightness;  // the sprite shader fogs it
+      v.additive.push_back({Vec4(card.position, card.size), Vec4(linear(card.color) * k * 1.4f, 1.0f),
+                            Vec2(0.0f, 0.85f)});
+      ++v.cards;
+    }
   }
   std::sort(v.blended.begin(), v.blended.end(), [&](const gl::SpriteInstance& a, const gl::SpriteInstance& b) {
     return glm::distance(Vec3(a.pos_size), v.eye) > glm::distance(Vec3(b.pos_size), v.eye);

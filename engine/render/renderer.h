@@ -6,6 +6,12 @@
 // Frame preparation (culling, batching, light choice) is plain CPU work and
 // runs headless too: isVisible() and stats() answer without GL.
 //
+// Far things cost nothing: a renderer whose bounding sphere lies wholly
+// where the fog is complete (fog >= 99.5 %, at 2.3 / fog_density m) is not
+// drawn, nor cast into the shadow map; the mesh shader fades fog into the
+// sky's own gradient so nothing pops. Static scenery merged per sector
+// (static_batch.h) is culled by sector that way.
+//
 // Drawing after the 3D view (the interface layer), either way works:
 //  - a System added after the renderer draws in its own render() on the
 //    window framebuffer: overlayTarget() gives its GL name and pixel size;
@@ -72,7 +78,11 @@ struct FrameStats {
   int point_lights = 0;
   int skinned = 0;            // skinned meshes drawn, over all views (also in `visible`)
   int skinned_batches = 0;    // their instanced batches, shadow passes included (also in `batches`)
-  uint64_t triangles = 0;
+  int light_cards = 0;        // glow cards drawn (street lamps...), over all views
+  int beyond_reach = 0;       // renderers in view skipped as hidden by the fog or their max_distance
+  int view_batches = 0;       // of `batches`: the cameras' own (the rest draw the shadow map)
+  uint64_t triangles = 0;     // view and shadow map together
+  uint64_t view_triangles = 0;
   double prepare_ms = 0.0;    // CPU time of the last frame's preparation
   Resolution scene_size{0, 0};
   int msaa_samples = 0;       // samples a pixel of the last drawn frame (1: off, 0 headless)
@@ -151,6 +161,8 @@ class Renderer : public System {
     PreparedView meshes;
     PreparedView casters;
     bool shadows = false;
+    float reach = 1e30f;  // m: the fog hides everything farther
+    int cards = 0;
     Mat4 light_view_proj{1.0f};
     gl::SceneLighting lighting;
     std::vector<gl::SpriteInstance> additive, blended;

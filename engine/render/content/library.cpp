@@ -13,6 +13,7 @@ ContentLibrary::ContentLibrary() {
   registerVehicleMeshes(*this);
   registerPersonMeshes(*this);
   registerClothTextures(*this);
+  registerCityMeshes(*this);
 }
 
 MeshPtr ContentLibrary::mesh(std::string_view name) {

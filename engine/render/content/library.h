@@ -60,5 +60,6 @@ void registerBuiltinTextures(ContentLibrary& lib);
 void registerVehicleMeshes(ContentLibrary& lib);
 void registerPersonMeshes(ContentLibrary& lib);
 void registerClothTextures(ContentLibrary& lib);
+void registerCityMeshes(ContentLibrary& lib);  // street furniture (city_props.cpp)
 
 }  // namespace engine

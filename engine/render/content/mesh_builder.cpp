@@ -44,6 +44,10 @@ Vertex MeshBuilder::makeVertex(const Vec3& p, const Vec3& n, const Vec2& uv) con
   v.color[3] = toByte(paint_.tint);
   v.extra[0] = toByte(paint_.glow);
   v.extra[1] = toByte(paint_.texture);
+  if (paint_.tile >= 0) {
+    v.extra[2] = uint8_t(std::clamp(paint_.tile, 0, 15));
+    v.extra[3] = 255;
+  }
   return v;
 }
 

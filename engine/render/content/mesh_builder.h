@@ -22,10 +22,13 @@ struct Paint {
   float tint = 1.0f;     // 1: multiplied by the material colour; 0: own colour
   float glow = 0.0f;     // 0..1 self-lit (lamps), scaled by the material's `lamps`
   float texture = 1.0f;  // 0..1 weight of the material texture on these faces
+  int tile = -1;         // 0..15: repeat uv inside this tile of a 4 x 4 atlas (-1: plain texture)
 
   static Paint body(Color c = {1, 1, 1, 1}) { return {c, 1.0f, 0.0f, 1.0f}; }
   static Paint fixed(Color c) { return {c, 0.0f, 0.0f, 0.0f}; }
   static Paint lamp(Color c, float glow = 1.0f) { return {c, 0.0f, glow, 0.0f}; }
+  // Own colour times atlas tile `t` (uv in tile repeats).
+  static Paint tiled(Color c, int t, float glow = 0.0f) { return {c, 0.0f, glow, 1.0f, t}; }
 };
 
 class MeshBuilder {

@@ -4,7 +4,9 @@
 // so MeshRenderer.texture_scale = 12 (m) gives 3 m floors.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/render/content/city_atlas.h"
 #include "engine/render/content/library.h"
 
 namespace engine {
@@ -211,9 +213,251 @@ ImagePtr makeShowroomFloor() {
   return img;
 }
 
+FacadeStyle officeStyle() {
+  FacadeStyle s;
+  s.win_w = 0.86f;
+  s.win_h = 0.62f;
+  s.win_y = 0.18f;
+  s.wall = {0.90f, 0.90f, 0.90f};
+  s.frame = {0.42f, 0.44f, 0.47f};
+  s.glass = {0.16f, 0.26f, 0.38f};
+  s.bands = true;
+  s.sills = false;
+  s.lit_share = 0.55f;
+  s.seed = 3;
+  return s;
+}
+FacadeStyle apartmentStyle() {
+  FacadeStyle s;
+  s.win_w = 0.44f;
+  s.win_h = 0.5f;
+  s.win_y = 0.3f;
+  s.wall = {0.95f, 0.92f, 0.86f};
+  s.frame = {0.96f, 0.96f, 0.94f};
+  s.glass = {0.20f, 0.25f, 0.32f};
+  s.lit_share = 0.4f;
+  s.seed = 5;
+  return s;
+}
+FacadeStyle brickStyle() {
+  FacadeStyle s;
+  s.win_w = 0.4f;
+  s.win_h = 0.56f;
+  s.win_y = 0.26f;
+  s.wall = {0.95f, 0.88f, 0.82f};
+  s.frame = {0.93f, 0.92f, 0.88f};
+  s.glass = {0.18f, 0.22f, 0.28f};
+  s.bricks = true;
+  s.lit_share = 0.35f;
+  s.seed = 7;
+  return s;
+}
+FacadeStyle glassStyle() {
+  FacadeStyle s;
+  s.win_w = 0.94f;
+  s.win_h = 0.86f;
+  s.win_y = 0.08f;
+  s.wall = {0.80f, 0.84f, 0.88f};
+  s.frame = {0.60f, 0.64f, 0.68f};
+  s.glass = {0.20f, 0.34f, 0.46f};
+  s.sills = false;
+  s.lit_share = 0.5f;
+  s.seed = 9;
+  return s;
+}
+
+// A tile painter: fills a size x size image.
+using TilePainter = void (*)(Image& img);
+
+void paintShopFront(Image& img) {
+  const int n = img.width;
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      const float u = (x + 0.5f) / n, v = 1.0f - (y + 0.5f) / n;  // v from the bottom
+      Rgb c{0.93f, 0.92f, 0.90f};  // pale: the shop's colour shows
+      float glow = 0.0f;
+      const float wn = (tiledNoise(x / 16.0f, y / 16.0f, 16, 61) - 0.5f) * 0.05f;
+      c = {c.r + wn, c.g + wn, c.b + wn};
+      if (v > 0.8f) {
+        // Sign band: darker, with a trim line.
+        c = {0.55f, 0.55f, 0.56f};
+        if (v < 0.82f || v > 0.98f) c = {0.3f, 0.3f, 0.32f};
+      } else if (v < 0.06f) {
+        c = {0.45f, 0.45f, 0.46f};  // plinth
+      } else {
+        const bool door = u > 0.72f && u < 0.9f && v < 0.7f;
+        const bool window = u > 0.06f && u < 0.66f && v > 0.16f && v < 0.74f;
+        const bool frame = (u > 0.04f && u < 0.68f && v > 0.14f && v < 0.76f) ||
+                           (u > 0.70f && u < 0.92f && v < 0.72f);
+        if (frame) c = {0.2f, 0.21f, 0.23f};
+        if (window || door) {
+          // Warm interior seen through glass: shelves and a counter.
+          const float shelf = (int(v * 18) % 3 == 0) ? 0.8f : 1.0f;
+          const float refl = std::clamp((v - 0.16f) * 1.6f, 0.0f, 1.0f) * 0.25f;
+          c = Rgb{0.32f * shelf + refl, 0.30f * shelf + refl, 0.26f * shelf + refl * 1.2f};
+          if (door && std::abs(u - 0.81f) < 0.006f) c = {0.2f, 0.21f, 0.23f};
+          glow = window ? 0.95f : 0.7f;
+        }
+      }
+      put(img, x, y, c, glow);
+    }
+  }
+}
+
+void paintSign(Image& img) {
+  const int n = img.width;
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      const float u = (x + 0.5f) / n, v = 1.0f - (y + 0.5f) / n;
+      Rgb c{0.92f, 0.92f, 0.92f};
+      float glow = 0.0f;
+      // Blocky "letters": 6 glyph cells across, strokes chosen by a hash.
+      const int cell = int(u * 6.0f);
+      const float cu = u * 6.0f - cell;
+      const bool inside = v > 0.25f && v < 0.75f && cu > 0.12f && cu < 0.88f;
+      if (inside) {
+        const int gx = int((cu - 0.12f) / 0.76f * 3.0f), gy = int((v - 0.25f) / 0.5f * 4.0f);
+        const bool stroke = (hash2(cell * 3 + gx, gy, 71) & 3) != 0 || gx == 0;
+        if (stroke) {
+          c = {1.0f, 1.0f, 1.0f};
+          glow = 1.0f;
+        }
+      }
+      if (v < 0.06f || v > 0.94f) c = {0.35f, 0.35f, 0.37f};
+      put(img, x, y, c, glow);
+    }
+  }
+}
+
+void paintAwning(Image& img) {
+  const int n = img.width;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const bool stripe = (x / 32) % 2 == 0;
+      const float k = 0.94f + rand01(x, y, 81) * 0.04f;
+      put(img, x, y, stripe ? Rgb{k, k, k} : Rgb{0.97f, 0.95f, 0.9f});
+      if (!stripe) put(img, x, y, Rgb{0.98f, 0.97f, 0.93f});
+      if (stripe) put(img, x, y, Rgb{0.62f * k, 0.62f * k, 0.62f * k});
+    }
+}
+
+void paintPlaza(Image& img) {
+  const int n = img.width;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      // 1 m x 0.5 m slabs, staggered.
+      const int row = y / 21;
+      const int col = (x + (row % 2) * 21) / 42;
+      const float tone = 0.78f + rand01(col, row, 91) * 0.08f;
+      Rgb c = grain(x, y, n, tone, 0.05f, 92);
+      c = {c.r * 1.03f, c.g, c.b * 0.92f};
+      if (y % 21 < 1 || (x + (row % 2) * 21) % 42 < 1) c = {c.r * 0.75f, c.g * 0.75f, c.b * 0.75f};
+      put(img, x, y, c);
+    }
+}
+
+void paintPath(Image& img) {
+  const int n = img.width;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float r = rand01(x, y, 101), m = tiledNoise(x / 6.0f, y / 6.0f, n / 6 + 1, 102);
+      const float v = 0.74f + (m - 0.5f) * 0.12f + (r - 0.5f) * 0.16f;
+      put(img, x, y, {v, v * 0.93f, v * 0.82f});
+    }
+}
+
+void paintRoof(Image& img) {
+  const int n = img.width;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      Rgb c = grain(x, y, n, 0.6f, 0.12f, 111);
+      if (x % 128 < 2 || y % 128 < 2) c = {c.r * 0.8f, c.g * 0.8f, c.b * 0.8f};  // membrane seams
+      put(img, x, y, c);
+    }
+}
+
+void paintWater(Image& img) {
+  const int n = img.width;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float w = tiledNoise(x / 20.0f, y / 7.0f, n / 20 + 1, 121) * 0.6f +
+                      tiledNoise(x / 9.0f, y / 4.0f, n / 9 + 1, 122) * 0.4f;
+      const float crest = w > 0.72f ? (w - 0.72f) * 1.4f : 0.0f;
+      put(img, x, y, {0.55f + w * 0.12f + crest, 0.72f + w * 0.12f + crest, 0.86f + w * 0.1f + crest});
+    }
+}
+
+void paintFacadeInto(Image& dst, const FacadeStyle& s) {
+  ImagePtr tile = makeFacade("tile", s);
+  dst.pixels = tile->pixels;
+}
+
+// The atlas: tile t at column t % 4, row t / 4 from the top.
+ImagePtr makeCityAtlas() {
+  constexpr int kTile = 256;
+  auto atlas = blank(city_atlas::kTextureName, kTile * 4);
+  atlas->max_level = 3;  // a tile stays 32 px at the last level: neighbours do not bleed in
+  auto tileImage = [](auto fill) {
+    Image img;
+    img.width = img.height = kTile;
+    img.pixels.assign(size_t(kTile) * kTile * 4, 0);
+    fill(img);
+    return img;
+  };
+  auto grainTile = [](float base, float amount, uint32_t seed) {
+    return [=](Image& img) {
+      for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) put(img, x, y, grain(x, y, kTile, base, amount, seed));
+    };
+  };
+  std::vector<Image> tiles(16);
+  tiles[city_atlas::kOffice] = tileImage([](Image& i) { paintFacadeInto(i, officeStyle()); });
+  tiles[city_atlas::kApartment] = tileImage([](Image& i) { paintFacadeInto(i, apartmentStyle()); });
+  tiles[city_atlas::kBrick] = tileImage([](Image& i) { paintFacadeInto(i, brickStyle()); });
+  tiles[city_atlas::kGlass] = tileImage([](Image& i) { paintFacadeInto(i, glassStyle()); });
+  tiles[city_atlas::kShopFront] = tileImage(paintShopFront);
+  tiles[city_atlas::kAsphalt] = tileImage(grainTile(0.36f, 0.10f, 11));
+  tiles[city_atlas::kSidewalk] = tileImage([](Image& img) {
+    for (int y = 0; y < kTile; ++y)
+      for (int x = 0; x < kTile; ++x) {
+        const int tx = x / 64, ty = y / 64;
+        const float tone = 0.74f + rand01(tx, ty, 21) * 0.06f;
+        Rgb c = grain(x, y, kTile, tone, 0.06f, 22);
+        if (x % 64 < 2 || y % 64 < 2) c = {c.r * 0.78f, c.g * 0.78f, c.b * 0.78f};
+        put(img, x, y, c);
+      }
+  });
+  tiles[city_atlas::kPlaza] = tileImage(paintPlaza);
+  tiles[city_atlas::kGrass] = tileImage([](Image& img) {
+    for (int y = 0; y < kTile; ++y)
+      for (int x = 0; x < kTile; ++x) {
+        const float n = tiledNoise(x / 24.0f, y / 24.0f, kTile / 24 + 0, 31);
+        const float fine = rand01(x, y, 32);
+        const float v = 0.9f + (n - 0.5f) * 0.22f + (fine - 0.5f) * 0.12f;
+        put(img, x, y, {0.40f * v, 0.62f * v, 0.27f * v});
+      }
+  });
+  tiles[city_atlas::kPath] = tileImage(paintPath);
+  tiles[city_atlas::kRoof] = tileImage(paintRoof);
+  tiles[city_atlas::kConcrete] = tileImage(grainTile(0.78f, 0.08f, 41));
+  tiles[city_atlas::kWater] = tileImage(paintWater);
+  tiles[city_atlas::kAwning] = tileImage(paintAwning);
+  tiles[city_atlas::kSign] = tileImage(paintSign);
+  tiles[city_atlas::kPlain] = tileImage([](Image& img) {
+    for (size_t i = 0; i < img.pixels.size(); i += 4) img.pixels[i] = img.pixels[i + 1] = img.pixels[i + 2] = 255;
+  });
+  for (int t = 0; t < 16; ++t) {
+    const int ox = (t % 4) * kTile, oy = (t / 4) * kTile;
+    for (int y = 0; y < kTile; ++y)
+      std::copy_n(&tiles[size_t(t)].pixels[size_t(y) * kTile * 4], kTile * 4, atlas->at(ox, oy + y));
+  }
+  return atlas;
+}
+
 }  // namespace
 
 void registerBuiltinTextures(ContentLibrary& lib) {
+  lib.addTexture(city_atlas::kTextureName, makeCityAtlas);
   lib.addTexture("facade_office", [] {
     FacadeStyle s;
     s.windows_x = 4;

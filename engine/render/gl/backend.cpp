@@ -198,6 +198,8 @@ GLuint Backend::gpuTexture(const Image* image) {
   glBindTexture(GL_TEXTURE_2D, t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
                GL_UNSIGNED_BYTE, flipped.data());
+  // An atlas stops its mip chain while a tile still spans several texels.
+  if (image->max_level >= 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image->max_level);
   glGenerateMipmap(GL_TEXTURE_2D);
   const GLint wrap = image->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -419,12 +421,14 @@ void Backend::setSceneUniforms(Program& p, const Mat4& vp, const Vec3& eye, cons
   p.set("u_ambient_ground", l.ambient_ground);
   p.set("u_camera_pos", eye);
   p.set("u_fog_color", l.fog_color);
+  p.set("u_fog_zenith", l.zenith);
   p.set("u_fog_density", l.fog_density);
   p.set("u_window_glow", l.window_glow);
   p.set("u_lamp_scale", l.lamp_scale);
   p.set("u_point_count", l.point_count);
   glUniform4fv(p.uniform("u_point_pos"), 8, &l.point_pos[0][0]);
   glUniform4fv(p.uniform("u_point_color"), 8, &l.point_color[0][0]);
+  glUniform4fv(p.uniform("u_point_spot"), 8, &l.point_spot[0][0]);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_tex_ ? shadow_tex_ : 0);
   glActiveTexture(GL_TEXTURE0);

@@ -31,6 +31,7 @@ struct SceneLighting {
   int point_count = 0;
   Vec4 point_pos[8];           // xyz, range
   Vec4 point_color[8];         // linear rgb * intensity
+  Vec4 point_spot[8];          // xyz facing, w cos(half cone); w = -2: all round
   // Sky.
   Vec3 zenith{0.3f}, horizon{0.7f}, ground{0.4f};
   float stars = 0.0f;

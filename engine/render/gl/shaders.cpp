@@ -36,6 +36,7 @@ out vec3 v_emissive;
 out float v_glow;
 out float v_tex_weight;
 out vec4 v_shadow;
+flat out float v_tile;  // atlas tile 0..15, -1: a plain texture
 
 void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
@@ -59,6 +60,7 @@ void main() {
   v_emissive = i_emissive.rgb;
   v_glow = a_extra.x * i_emissive.a;
   v_tex_weight = a_extra.y;
+  v_tile = a_extra.w > 0.5 ? floor(a_extra.z * 255.0 + 0.5) : -1.0;
   v_shadow = u_shadow_matrix * world;
   gl_Position = u_view_proj * world;
 }
@@ -73,6 +75,7 @@ in vec3 v_emissive;
 in float v_glow;
 in float v_tex_weight;
 in vec4 v_shadow;
+flat in float v_tile;
 
 uniform sampler2D u_texture;
 uniform sampler2DShadow u_shadow_map;
@@ -83,13 +86,15 @@ uniform vec3 u_sun_color;          // linear, intensity included
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
 uniform vec3 u_camera_pos;
-uniform vec3 u_fog_color;          // display colour
+uniform vec3 u_fog_color;          // display colour at the horizon
+uniform vec3 u_fog_zenith;         // display colour of the sky overhead (fog melts into the sky)
 uniform float u_fog_density;
 uniform vec3 u_window_glow;        // linear
 uniform float u_lamp_scale;
 uniform int u_point_count;
 uniform vec4 u_point_pos[8];       // xyz, range
 uniform vec4 u_point_color[8];     // linear rgb * intensity
+uniform vec4 u_point_spot[8];      // xyz: direction the light faces, w: cos of the cone's half angle (-2: all round)
 
 layout(location = 0) out vec4 frag_color;
 
@@ -112,8 +117,20 @@ float sunShadow(vec3 n) {
   return mix(1.0, s, u_shadow_strength * fade);
 }
 
+// A 4 x 4 atlas: the uv repeats inside its tile (row 0 at the image's
+// top, so at GL's v = 1), with gradients of the unwrapped uv so the
+// wrap seam picks no coarse mip; a little inset keeps neighbours out.
+vec4 sampleAlbedo() {
+  vec2 gx = dFdx(v_uv), gy = dFdy(v_uv);
+  vec4 plain = texture(u_texture, v_uv);
+  if (v_tile < 0.0) return plain;
+  vec2 cell = vec2(mod(v_tile, 4.0), 3.0 - floor(v_tile / 4.0));
+  vec2 f = clamp(fract(v_uv), vec2(1.0 / 64.0), vec2(63.0 / 64.0));
+  return textureGrad(u_texture, (cell + f) * 0.25, gx * 0.25, gy * 0.25);
+}
+
 void main() {
-  vec4 tex = texture(u_texture, v_uv);
+  vec4 tex = sampleAlbedo();
   vec3 albedo = v_albedo.rgb * mix(vec3(1.0), tex.rgb, v_tex_weight);
   albedo = pow(albedo, vec3(2.2));
   vec3 n = normalize(v_normal);
@@ -138,6 +155,8 @@ void main() {
     float att = clamp(1.0 - len / u_point_pos[i].w, 0.0, 1.0);
     att *= att;
     vec3 l = d / max(len, 1e-4);
+    float cone = u_point_spot[i].w;
+    if (cone > -1.5) att *= smoothstep(cone, cone + 0.12, dot(-l, u_point_spot[i].xyz));
     light += u_point_color[i].rgb * att * (max(dot(n, l), 0.0) * 0.85 + 0.15);
     spec += u_point_color[i].rgb * att * pow(max(dot(n, normalize(l + v)), 0.0), 30.0) * gloss;
   }
@@ -150,7 +169,10 @@ void main() {
   vec3 display = toDisplay(color);
   float fd = u_fog_density * dist;
   float fog = 1.0 - exp(-fd * fd);
-  frag_color = vec4(mix(display, u_fog_color, fog), v_albedo.a);
+  // The sky's own gradient (see the sky shader), so a tall far block fades
+  // into the sky behind it and is not drawn once the fog is whole.
+  vec3 fog_color = mix(u_fog_color, u_fog_zenith, pow(clamp(-v.y, 0.0, 1.0), 0.55));
+  frag_color = vec4(mix(display, fog_color, fog), v_albedo.a);
 }
 )";
 

@@ -48,6 +48,7 @@ out vec3 v_emissive;
 out float v_glow;
 out float v_tex_weight;
 out vec4 v_shadow;
+flat out float v_tile;  // the mesh fragment shader's atlas tile: none
 )" SKIN_COMMON R"(
 void main() {
   int row = int(i_row);
@@ -55,6 +56,7 @@ void main() {
   v_glow = 0.0;
   v_uv = a_uv;
   v_tex_weight = float(a_extra.y) / 255.0;
+  v_tile = -1.0;
   if (!partShown(row, a_extra.x)) {
     // A part this look does not wear: every corner on one point outside the
     // clip volume, so its triangles make no fragment.

@@ -1,0 +1,157 @@
+// Street furniture of the city, modelled in local space (origin at the foot,
+// +z the side that faces the road) in the low-poly look of the vehicles.
+// Everything here is merged into sector meshes by the city's builder, so
+// triangle counts stay small: a lamp is 60 triangles, a bench 70.
+#include <cmath>
+
+#include "engine/render/content/library.h"
+#include "engine/render/content/mesh_builder.h"
+#include "engine/render/content/palette.h"
+
+namespace engine {
+namespace {
+
+constexpr Color kPostGrey{0.24f, 0.26f, 0.29f};
+constexpr Color kWood{0.55f, 0.36f, 0.2f};
+constexpr Color kBinGreen{0.18f, 0.36f, 0.26f};
+constexpr Color kHydrantRed{0.78f, 0.12f, 0.08f};
+constexpr Color kBarrierRed{0.85f, 0.16f, 0.12f};
+constexpr Color kWhite{0.93f, 0.93f, 0.9f};
+
+// A street lamp: 6 m post, an arm over the road, a lamp head that glows
+// (lamps scale) with its light card at (0, 5.72, 1.35) (see kLampHead).
+MeshPtr makeCityLamp() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0, 0}, {0, 1, 0}, 0.16f, 0.5f, 6);
+  b.paint(Paint::fixed(kPostGrey)).cone({0, 0.5f, 0}, {0, 1, 0}, 0.09f, 0.07f, 5.4f, 6, false);
+  b.paint(Paint::fixed(kPostGrey)).taperedBox({0, 5.75f, 0.0f}, {0.1f, 0.1f}, {0.08f, 0.08f}, 0.12f);
+  b.paint(Paint::fixed(kPostGrey)).box({0, 5.86f, 0.65f}, {0.08f, 0.08f, 1.3f});
+  b.paint(Paint::fixed(kPostGrey)).taperedBox({0, 5.78f, 1.35f}, {0.34f, 0.6f}, {0.2f, 0.42f}, 0.14f);
+  b.paint(Paint::lamp(palette::kLampLight, 1.0f)).box({0, 5.74f, 1.35f}, {0.3f, 0.06f, 0.54f});
+  return b.build("city_lamp");
+}
+
+MeshPtr makeBench() {
+  MeshBuilder b;
+  for (float x : {-0.75f, 0.75f}) {
+    b.paint(Paint::fixed(kPostGrey)).box({x, 0.22f, 0.0f}, {0.07f, 0.44f, 0.5f});
+    b.paint(Paint::fixed(kPostGrey)).box({x, 0.62f, -0.22f}, {0.07f, 0.42f, 0.07f});
+  }
+  for (int i = 0; i < 3; ++i)
+    b.paint(Paint::fixed(kWood)).box({0, 0.46f, -0.16f + i * 0.16f}, {1.8f, 0.05f, 0.13f});
+  for (int i = 0; i < 2; ++i) b.paint(Paint::fixed(kWood)).box({0, 0.62f + i * 0.17f, -0.25f}, {1.8f, 0.12f, 0.04f});
+  return b.build("bench");
+}
+
+MeshPtr makeBin() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kBinGreen)).cone({0, 0, 0}, {0, 1, 0}, 0.24f, 0.28f, 0.85f, 8);
+  b.paint(Paint::fixed(palette::kDarkMetal)).cylinder({0, 0.85f, 0}, {0, 1, 0}, 0.3f, 0.08f, 8);
+  return b.build("trash_bin");
+}
+
+MeshPtr makeHydrant() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kHydrantRed)).cylinder({0, 0, 0}, {0, 1, 0}, 0.14f, 0.6f, 7);
+  b.paint(Paint::fixed(kHydrantRed)).ellipsoid({0, 0.62f, 0}, {0.15f, 0.12f, 0.15f}, 7, 3);
+  b.paint(Paint::fixed(kHydrantRed)).cylinder({-0.25f, 0.42f, 0}, {1, 0, 0}, 0.06f, 0.5f, 6);
+  b.paint(Paint::fixed(palette::kChrome)).cylinder({0, 0.0f, 0}, {0, 1, 0}, 0.19f, 0.06f, 7);
+  return b.build("hydrant");
+}
+
+// A road barrier, 2 m wide: red and white boards on two legs.
+MeshPtr makeBarrier() {
+  MeshBuilder b;
+  for (float x : {-0.9f, 0.9f}) {
+    b.paint(Paint::fixed(kPostGrey)).box({x, 0.5f, 0}, {0.08f, 1.0f, 0.08f});
+    b.paint(Paint::fixed(kPostGrey)).box({x, 0.03f, 0}, {0.12f, 0.06f, 0.6f});
+  }
+  for (int i = 0; i < 5; ++i) {
+    const float x = -0.8f + i * 0.4f;
+    b.paint(Paint::fixed(i % 2 ? kWhite : kBarrierRed)).box({x, 0.82f, 0}, {0.4f, 0.22f, 0.05f});
+    b.paint(Paint::fixed(i % 2 ? kBarrierRed : kWhite)).box({x, 0.5f, 0}, {0.4f, 0.16f, 0.05f});
+  }
+  b.paint(Paint::lamp({1.0f, 0.55f, 0.1f}, 0.8f)).box({0.9f, 1.06f, 0}, {0.12f, 0.12f, 0.12f});
+  return b.build("barrier");
+}
+
+// A traffic signal on a post with an arm reaching over the road (+z).
+MeshPtr makeSignalArm() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0, 0}, {0, 1, 0}, 0.11f, 5.4f, 6);
+  b.paint(Paint::fixed(kPostGrey)).box({0, 5.3f, 2.0f}, {0.1f, 0.1f, 4.0f});
+  auto head = [&](Vec3 c) {
+    b.paint(Paint::fixed({0.08f, 0.08f, 0.09f})).box(c, {0.34f, 0.95f, 0.3f});
+    b.paint(Paint::lamp({1.0f, 0.15f, 0.1f}, 0.9f)).box(c + Vec3(0, 0.29f, -0.16f), {0.2f, 0.2f, 0.04f});
+    b.paint(Paint::fixed({0.35f, 0.3f, 0.05f})).box(c + Vec3(0, 0.0f, -0.16f), {0.2f, 0.2f, 0.04f});
+    b.paint(Paint::fixed({0.05f, 0.3f, 0.1f})).box(c + Vec3(0, -0.29f, -0.16f), {0.2f, 0.2f, 0.04f});
+  };
+  head({0, 4.7f, 3.6f});
+  head({0, 2.9f, 0.0f});
+  return b.build("traffic_signal");
+}
+
+// A conifer-ish tree: three stacked cones.
+MeshPtr makeTreeCone() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(palette::kBark)).cylinder({0, 0, 0}, {0, 1, 0}, 0.14f, 1.4f, 6);
+  const Color greens[3] = {{0.20f, 0.42f, 0.24f}, {0.23f, 0.47f, 0.26f}, {0.26f, 0.52f, 0.28f}};
+  for (int i = 0; i < 3; ++i)
+    b.paint(Paint::body(greens[i])).cone({0, 1.1f + i * 1.3f, 0}, {0, 1, 0}, 1.6f - i * 0.4f, 0.1f, 2.0f, 7);
+  return b.build("tree_cone");
+}
+
+// A round street tree with a grating at its foot.
+MeshPtr makeTreeRound() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(palette::kDarkMetal)).box({0, 0.01f, 0}, {1.2f, 0.02f, 1.2f});
+  b.paint(Paint::fixed(palette::kBark)).cone({0, 0, 0}, {0, 1, 0}, 0.17f, 0.11f, 2.6f, 6);
+  b.paint(Paint::body(palette::kLeaves)).ellipsoid({0, 3.6f, 0}, {1.7f, 1.6f, 1.7f}, 8, 5);
+  b.paint(Paint::body({0.34f, 0.6f, 0.25f})).ellipsoid({0.6f, 4.3f, 0.4f}, {1.0f, 0.9f, 1.0f}, 6, 4);
+  b.paint(Paint::body({0.26f, 0.5f, 0.2f})).ellipsoid({-0.7f, 3.0f, -0.3f}, {0.9f, 0.8f, 0.9f}, 6, 4);
+  return b.build("tree_round");
+}
+
+MeshPtr makeBollard() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0, 0}, {0, 1, 0}, 0.1f, 0.85f, 6);
+  b.paint(Paint::fixed(kWhite)).cylinder({0, 0.65f, 0}, {0, 1, 0}, 0.105f, 0.1f, 6, false, false);
+  return b.build("bollard");
+}
+
+// A fountain basin with a jet column (the plaza's centre), 1 m radius: scale it.
+MeshPtr makeFountain() {
+  MeshBuilder b;
+  b.paint(Paint::fixed({0.78f, 0.76f, 0.72f})).cylinder({0, 0, 0}, {0, 1, 0}, 1.0f, 0.12f, 16);
+  b.paint(Paint::fixed({0.30f, 0.52f, 0.64f})).cylinder({0, 0.12f, 0}, {0, 1, 0}, 0.9f, 0.02f, 16);
+  b.paint(Paint::fixed({0.78f, 0.76f, 0.72f})).cylinder({0, 0, 0}, {0, 1, 0}, 0.18f, 0.35f, 8);
+  b.paint(Paint::fixed({0.85f, 0.92f, 0.96f})).cone({0, 0.35f, 0}, {0, 1, 0}, 0.1f, 0.02f, 0.45f, 6);
+  return b.build("fountain");
+}
+
+// A quay railing section, 1 m long along x.
+MeshPtr makeRailing() {
+  MeshBuilder b;
+  b.paint(Paint::fixed({0.32f, 0.36f, 0.4f})).box({0, 1.0f, 0}, {1.0f, 0.06f, 0.06f});
+  b.paint(Paint::fixed({0.32f, 0.36f, 0.4f})).box({0, 0.55f, 0}, {1.0f, 0.04f, 0.04f});
+  b.paint(Paint::fixed({0.32f, 0.36f, 0.4f})).box({-0.5f, 0.5f, 0}, {0.06f, 1.0f, 0.06f});
+  return b.build("railing");
+}
+
+}  // namespace
+
+void registerCityMeshes(ContentLibrary& lib) {
+  lib.addMesh("city_lamp", makeCityLamp);
+  lib.addMesh("bench", makeBench);
+  lib.addMesh("trash_bin", makeBin);
+  lib.addMesh("hydrant", makeHydrant);
+  lib.addMesh("barrier", makeBarrier);
+  lib.addMesh("traffic_signal", makeSignalArm);
+  lib.addMesh("tree_cone", makeTreeCone);
+  lib.addMesh("tree_round", makeTreeRound);
+  lib.addMesh("bollard", makeBollard);
+  lib.addMesh("fountain", makeFountain);
+  lib.addMesh("railing", makeRailing);
+}
+
+}  // namespace engine
