@@ -467,7 +467,9 @@ bool readLayer(FieldReader in, Controller& c, size_t index, LayerDef& layer, con
   ctx.field = "states";
   if (!states.isObject() || states.size() == 0) return ctx.fail("expected an object of states (at least one)");
   if (states.size() > kMaxLayerStates) return ctx.fail("more than " + std::to_string(kMaxLayerStates) + " states");
-  // Names first, so the order of the file is the order of the states.
+  // Names first, so transitions may name states written after them. (The
+  // JSON object keeps its keys sorted, not in the file's order: that is why
+  // a layer of several states must say which one it starts in.)
   for (const auto& [name, value] : states.json().items()) {
     StateDef s;
     s.name = name;
@@ -479,6 +481,10 @@ bool readLayer(FieldReader in, Controller& c, size_t index, LayerDef& layer, con
     if (!readState(FieldReader(value), c, layer.states[i++], clips, ctx)) return false;
   }
   layer.default_state = 0;
+  if (!in.has("default") && layer.states.size() > 1) {
+    ctx.field = "default";
+    return ctx.fail("missing: a layer of several states names the one it starts in");
+  }
   if (in.has("default")) {
     ctx.field = "default";
     if (!in["default"].isString()) return ctx.fail("expected a state name");

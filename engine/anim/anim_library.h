@@ -30,7 +30,7 @@
 //                     "gear": { "type": "int", "default": 2 } },
 //     "layers": [
 //       { "name": "Base",
-//         "default": "Locomotion",               default: the first state
+//         "default": "Locomotion",               the state it starts in (needed with several)
 //         "states": {
 //           "Locomotion": { "blend1d": { "param": "velocity",
 //                                        "points": [{ "clip": "idle", "at": 0 },

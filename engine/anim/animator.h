@@ -17,7 +17,8 @@
 // set the parameters) or, with update_mode "physics", every physics step in
 // fixedUpdate:
 //   1. each layer advances its states' times, collecting the clip events
-//      crossed (once per crossing, also when a step skips over the mark);
+//      crossed (once per crossing, also when a step skips over the mark;
+//      none from a layer at weight 0);
 //   2. transitions are checked (any-state ones first, then the current
 //      state's; while a cross-fade runs only any-state ones); a transition
 //      that fires consumes the triggers of its conditions;
@@ -219,8 +220,8 @@ class Animator : public Behaviour {
   void motionWeights(const StateDef& state, PlayState& s) const;
   float stateLength(const StateDef& state, const PlayState& s) const;
   float stateRate(const StateDef& state) const;
-  void advanceState(const LayerDef& def, PlayState& s, float dt);
-  void advance(LayerRun& run, const LayerDef& def, float dt);
+  void advanceState(const LayerDef& def, PlayState& s, float dt, bool collect_events);
+  void advance(LayerRun& run, const LayerDef& def, float dt, bool collect_events);
   void checkTransitions(LayerRun& run, const LayerDef& def, int layer);
   bool conditionsHold(const Transition& t) const;
   bool exitTimeReached(const Transition& t, const PlayState& s) const;

@@ -50,7 +50,7 @@ float Animator::stateRate(const StateDef& state) const {
   return std::isfinite(rate) ? std::max(rate, 0.0f) : 0.0f;
 }
 
-void Animator::advanceState(const LayerDef& def, PlayState& s, float dt) {
+void Animator::advanceState(const LayerDef& def, PlayState& s, float dt, bool collect_events) {
   if (s.state < 0 || s.state >= static_cast<int>(def.states.size())) return;
   const StateDef& state = def.states[static_cast<size_t>(s.state)];
   motionWeights(state, s);
@@ -63,11 +63,11 @@ void Animator::advanceState(const LayerDef& def, PlayState& s, float dt) {
       s.prev_norm -= whole;
     }
   } else {
-    // Held on its last frame: the time stops growing a little past the end
-    // (so an exit time of 1 is still reached).
-    s.norm = std::min(s.norm, std::max(s.prev_norm, 2.0f));
+    // Held on its last frame; the time goes on (exit times past 1 wait on
+    // the held pose) up to the longest exit time a file may give.
+    s.norm = std::min(s.norm, std::max(s.prev_norm, 1000.0f));
   }
-  collectEvents(state, s);
+  if (collect_events) collectEvents(state, s);
 }
 
 void Animator::collectEvents(const StateDef& state, const PlayState& s) {
@@ -84,10 +84,10 @@ void Animator::collectEvents(const StateDef& state, const PlayState& s) {
                       [&](const ClipEvent& e) { events_.push_back(PendingEvent{&e, clip}); });
 }
 
-void Animator::advance(LayerRun& run, const LayerDef& def, float dt) {
-  advanceState(def, run.current, dt);
+void Animator::advance(LayerRun& run, const LayerDef& def, float dt, bool collect_events) {
+  advanceState(def, run.current, dt, collect_events);
   if (!run.fading) return;
-  if (!run.from_frozen) advanceState(def, run.from, dt);
+  if (!run.from_frozen) advanceState(def, run.from, dt, collect_events);
   run.fade_elapsed += dt;
   if (run.fade_elapsed >= run.fade_duration) {
     run.fading = false;
@@ -249,7 +249,8 @@ void Animator::evaluate(float dt) {
   const auto& defs = controller_->layers;
 
   for (size_t i = 0; i < layers_.size(); ++i) {
-    advance(layers_[i], defs[i], dt);
+    // A layer at weight 0 shows nothing, and says nothing either.
+    advance(layers_[i], defs[i], dt, i == 0 || layers_[i].weight > 0.0f);
     checkTransitions(layers_[i], defs[i], static_cast<int>(i));
   }
 

@@ -99,6 +99,7 @@ TEST_F(AnimatorTest, BadControllersAreRefusedWithWhereAndWhy) {
       {R"({"layers": [{"states": {"A": {"blend2d": {"x": "h", "y": "v", "points": []}}}}]})",
        "field 'blend2d.x': no parameter \"h\""},
       {R"({"layers": [{"default": "Z", "states": {"A": {}}}]})", "field 'default': no state \"Z\""},
+      {R"({"layers": [{"states": {"B": {}, "A": {}}}]})", "field 'default': missing: a layer of several states"},
       {R"({"layers": [{"weight": 2, "states": {"A": {}}}]})", "field 'weight': expected a number from 0"},
       {R"({"layers": [{"states": {"A": {"clip": "idle", "blend1d": {}}}}]})", "holds one of"},
   };
@@ -208,7 +209,7 @@ TEST_F(AnimatorTest, AnAnimatorFromSceneDataPlaysAControllerOfRegisteredClips) {
   ASSERT_TRUE(kNodRegistered);
   std::string error;
   auto nodder = parseController(R"({"parameters": {"walking": "bool"},
-      "layers": [{"states": {"Nod": {"clip": "test_nod"}, "Walk": {"clip": "walk"}},
+      "layers": [{"default": "Nod", "states": {"Walk": {"clip": "walk"}, "Nod": {"clip": "test_nod"}},
                   "transitions": [{"from": "Nod", "to": "Walk", "when": ["walking"], "blend": 0}]}]})",
                                 "nodder.json", "nodder",
                                 [this](std::string_view n, std::string& e) { return library->clip(n, e); }, error);

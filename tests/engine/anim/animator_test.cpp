@@ -112,6 +112,46 @@ TEST_F(AnimatorTest, NoEventsWhileSwitchedOffAndThePoseStays) {
   EXPECT_EQ(probe->count("FootL"), 1);
 }
 
+TEST_F(AnimatorTest, ExitTimesWaitForTheirPointInTheCycle) {
+  // walk loops over 1 s; "go" may leave it only from half a cycle on.
+  const char* json = R"({"parameters": {"go": "bool"},
+      "layers": [{"default": "Walk", "states": {"Walk": {"clip": "walk"}, "Crouch": {"clip": "crouch"}},
+                  "transitions": [{"from": "Walk", "to": "Crouch", "when": ["go"], "exit_time": 0.5, "blend": 0}]}]})";
+  struct Case {
+    float set_at;     // s into the walk when "go" is set
+    float leaves_at;  // s into the walk when the state changes
+  };
+  for (const Case c : {Case{0.1f, 0.5f}, Case{0.7f, 0.7f}, Case{1.2f, 1.5f}}) {
+    Object* walker = character();
+    Animator* a = animated(walker, json);
+    world.frame(0.0f);
+    float t = 0.0f;
+    float left = -1.0f;
+    const float dt = 0.01f;
+    while (t < 2.0f && left < 0.0f) {
+      if (std::abs(t - c.set_at) < dt / 2) a->setBool("go", true);
+      world.frame(dt);
+      t += dt;
+      if (a->currentStateName() == "Crouch") left = t;
+    }
+    EXPECT_NEAR(left, c.leaves_at, 0.015f) << "set at " << c.set_at;
+    world.destroy(walker);
+    world.frame(0.0f);
+  }
+}
+
+TEST_F(AnimatorTest, ALayerAtWeightZeroFiresNoEvents) {
+  clips["aim"]->events = {{0.5f, "FootL"}};
+  Object* walker = character();
+  auto* probe = walker->addComponent<EventProbe>();
+  Animator* a = animated(walker);  // idle base: only the aim layer has an event
+  run(1.2f);
+  EXPECT_EQ(probe->count("FootL"), 0);
+  a->setLayerWeight(1, 0.3f);
+  run(1.0f);
+  EXPECT_EQ(probe->count("FootL"), 1);
+}
+
 TEST_F(AnimatorTest, ReactivationStartsOverFromTheDefaults) {
   Object* walker = character();
   Animator* a = animated(walker);
@@ -292,7 +332,7 @@ TEST_F(AnimatorTest, ADoorIsARigOfItsOwnObjectAndNamedParts) {
   a->root_bone = "Door";
   a->extra_bones = {"Handle"};
   a->setController(controllerFrom(R"({"parameters": {"OpenClose": "bool"},
-      "layers": [{"states": {"Closed": {}, "Open": {"clip": "door_open"}},
+      "layers": [{"default": "Closed", "states": {"Closed": {}, "Open": {"clip": "door_open"}},
                   "transitions": [{"from": "Closed", "to": "Open", "when": ["OpenClose"], "blend": 0},
                                   {"from": "Open", "to": "Closed", "when": ["!OpenClose"], "blend": 0.2}]}]})"));
   run(0.1f);
