@@ -14,13 +14,16 @@ namespace {
 
 using anim::HumanBone;
 
-// Rest-pose joint heights of a 1.8 m person (m); the skeleton scales them.
-constexpr float kHipY = 0.94f, kSpineUp = 0.10f, kChestUp = 0.13f, kUpperChestUp = 0.14f;
-constexpr float kNeckUp = 0.16f, kHeadUp = 0.10f;
-constexpr float kShoulderIn = 0.045f, kShoulderUp = 0.11f, kClavicle = 0.145f;
-constexpr float kUpperArm = 0.29f, kLowerArm = 0.26f;
-constexpr float kLegOut = 0.095f, kLegDown = 0.06f, kUpperLeg = 0.42f, kLowerLeg = 0.38f;
-constexpr float kToesDown = 0.055f, kToesForward = 0.13f;
+// Rest-pose joints of a 1.8 m person (m): the proportions the clip set is
+// authored on (hip joints 0.95 m up, 0.44 m thigh and shin, ankles 0.07 m
+// above the soles, shoulders 1.49 m up and 0.46 m apart, 0.30 m upper arm,
+// 0.27 m forearm), so clips keep the feet on the ground and do not slide.
+constexpr float kHipY = 0.95f, kSpineUp = 0.08f, kChestUp = 0.15f, kUpperChestUp = 0.15f;
+constexpr float kNeckUp = 0.19f, kHeadUp = 0.08f;
+constexpr float kShoulderIn = 0.05f, kShoulderUp = 0.12f, kClavicle = 0.18f, kClavicleUp = 0.04f;
+constexpr float kUpperArm = 0.30f, kLowerArm = 0.27f;
+constexpr float kLegOut = 0.1f, kLegDown = 0.0f, kUpperLeg = 0.44f, kLowerLeg = 0.44f;
+constexpr float kToesDown = 0.06f, kToesForward = 0.13f;
 
 float clampShape(float v, float lo, float hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
 
@@ -178,8 +181,8 @@ anim::Skeleton buildHumanoidSkeleton(const BodyShape& shape_in) {
     const float x = side == 0 ? -1.0f : 1.0f;  // left is -x
     const bool left = side == 0;
     const int sh = add(left ? HumanBone::LeftShoulder : HumanBone::RightShoulder, upper,
-                       {x * kShoulderIn * w, kShoulderUp * s, -0.005f * s});
-    const int ua = add(left ? HumanBone::LeftUpperArm : HumanBone::RightUpperArm, sh, {x * kClavicle * w, 0, 0});
+                       {x * kShoulderIn * w, kShoulderUp * s, 0});
+    const int ua = add(left ? HumanBone::LeftUpperArm : HumanBone::RightUpperArm, sh, {x * kClavicle * w, kClavicleUp * s, 0});
     const int la = add(left ? HumanBone::LeftLowerArm : HumanBone::RightLowerArm, ua, {0, -kUpperArm * s, 0});
     add(left ? HumanBone::LeftHand : HumanBone::RightHand, la, {0, -kLowerArm * s, 0});
   }
@@ -234,10 +237,10 @@ SkinnedMesh buildHumanoidMesh(const anim::Skeleton& k, const BodyShape& shape_in
       lower[3],
       {sy + 0.02f * s, 0.148f * w + belly, 0.105f * w + belly, 0.0f, belly * 0.6f},
       {cy, 0.158f * w + belly * 0.6f, 0.112f * w + belly * 0.5f + bust * 0.5f, 0.0f, belly * 0.3f + bust * 0.4f},
-      {uy - 0.02f * s, 0.178f * w, 0.122f * w + bust, 0.0f, bust * 0.9f},
-      {uy + 0.07f * s, 0.19f * w, 0.118f * w + bust * 0.4f, 0.0f, bust * 0.3f},
-      {ny - 0.022f * s, 0.16f * w, 0.092f * w},
-      {ny + 0.02f * s, 0.075f * s, 0.064f * s},
+      {uy - 0.01f * s, 0.18f * w, 0.122f * w + bust, 0.0f, bust * 0.9f},
+      {uy + 0.09f * s, 0.205f * w, 0.118f * w + bust * 0.4f, 0.0f, bust * 0.3f},
+      {ny - 0.03f * s, 0.195f * w, 0.1f * w},
+      {ny + 0.015f * s, 0.08f * s, 0.066f * s},
   };
   const WeightRamp torso_ramp{{
       {sy - 0.06f * s, {{b_hips, 1}}},
@@ -308,8 +311,8 @@ SkinnedMesh buildHumanoidMesh(const anim::Skeleton& k, const BodyShape& shape_in
     out.add(b, SkinRegion::Skin, [&](const Vec3& p) { return ramp.at(p.y); });
   }
   const auto head = rigid(HumanBone::Head);
-  const Vec3 hc(0, head_y + 0.115f * s, 0.012f * s);
-  const Vec3 hr = Vec3(0.092f, 0.118f, 0.104f) * s;
+  const Vec3 hc(0, head_y + 0.1f * s, 0.012f * s);
+  const Vec3 hr = Vec3(0.098f, 0.124f, 0.11f) * s;
   {
     MeshBuilder b;
     b.paint(plain).ellipsoid(hc, hr, 8, 6);
@@ -389,7 +392,7 @@ SkinnedMesh buildHumanoidMesh(const anim::Skeleton& k, const BodyShape& shape_in
     const float x = js.x, ex = je.x, wx = jw.x;
     const float a = 0.062f * w;  // upper arm radius
     const Ring sleeve[] = {
-        {js.y + 0.05f * s, a * 0.9f, a * 0.95f, x * 0.97f},
+        {js.y + 0.025f * s, a * 0.9f, a * 0.95f, x * 0.97f},
         {js.y - 0.02f * s, a * 1.05f, a * 1.05f, x},
         {js.y - 0.12f * s, a * 0.95f, a, x},
         {je.y + 0.06f * s, a * 0.8f, a * 0.84f, ex},
@@ -450,7 +453,7 @@ SkinnedMesh buildHumanoidMesh(const anim::Skeleton& k, const BodyShape& shape_in
     const float r = 0.09f * w * (0.85f + 0.15f * shape.hips);
     const float x = jh.x;
     const Ring leg[] = {
-        {jh.y + 0.07f * s, r * 0.95f, r * 0.95f, x * 0.8f},
+        {jh.y + 0.03f * s, r * 0.92f, r * 0.92f, x * 0.8f},
         {jh.y - 0.04f * s, r * 1.02f, r, x},
         {jk.y + 0.18f * s, r * 0.82f, r * 0.84f, x},
         {jk.y + 0.05f * s, r * 0.66f, r * 0.7f, x, 0.005f},

@@ -212,7 +212,7 @@ TEST_F(ContactSheet, EveryKindOfCharacterInEveryMotion) {
     const anim::Skeleton& k = *body->skeleton;
     std::vector<uint8_t> sheet;
     for (const Row row : kRows) {
-      const bool car = row == Row::CarEntry, bike = row == Row::Motorbike, wide = car || row == Row::Roll;
+      const bool car = row == Row::CarEntry, bike = row == Row::Motorbike, wide = car || row == Row::Roll || row == Row::Death;
       for (int i = 0; i < kFrames; ++i) {
         cars[size_t(i)]->setActive(car);
         bikes[size_t(i)]->setActive(bike);
@@ -220,10 +220,10 @@ TEST_F(ContactSheet, EveryKindOfCharacterInEveryMotion) {
         anim::modelSpace(k, standInPose(k, row, float(i) / kFrames), model);
         people[size_t(i)]->setBonePose(model);
         const Vec3 at(float(i) * kSpacing, 0, 0);
-        const float d = wide ? 0.95f : 0.72f;
+        const float d = wide ? 0.95f : 0.8f;
         Object& co = cams[size_t(i)]->object();
         co.setPosition(at + Vec3(2.6f, 1.75f, 3.4f) * d + (car ? Vec3(-1.2f, 0.3f, 0.8f) : Vec3(0.0f)));
-        co.lookAt(at + Vec3(car ? 0.4f : 0.0f, 0.85f, row == Row::Roll ? 0.6f : 0.0f));
+        co.lookAt(at + Vec3(car ? 0.4f : 0.0f, 0.92f, row == Row::Roll ? 0.6f : (row == Row::Death ? -0.6f : 0.0f)));
       }
       frame();
       std::vector<uint8_t> px;

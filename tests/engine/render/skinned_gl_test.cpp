@@ -44,6 +44,9 @@ class SkinnedGl : public GlTest {
     c->background = {0, 0, 0, 1};
     return c;
   }
+  // A person facing the camera on black; the arm raised sideways must light
+  // pixels above the shoulder that the hanging arm leaves black.
+  void checkRaisedArm(const char* shot);
   static void pose(SkinnedMeshRenderer& r, const anim::Skeleton& k, const anim::LocalPose& local) {
     std::vector<Mat4> model;
     anim::modelSpace(k, local, model);
@@ -81,9 +84,7 @@ TEST_F(SkinnedGl, EveryLookOfTheCatalogueDrawsAsAPersonInFewCalls) {
   EXPECT_GE(st.skinned_batches, int(2 * bodies.size()));
 }
 
-TEST_F(SkinnedGl, ARaisedArmIsDrawnWhereItsBonesTakeIt) {
-  // A person facing the camera on black; the arm raised sideways must light
-  // pixels above the shoulder that the hanging arm leaves black.
+void SkinnedGl::checkRaisedArm(const char* shot) {
   Camera* cam = flatCamera({0, 1.3f, 4.0f}, {0, 1.1f, 0}, 45);
   Object* sun = world_->createObject("Sun");
   sun->setEulerAngles({40, 180, 0});
@@ -117,7 +118,22 @@ TEST_F(SkinnedGl, ARaisedArmIsDrawnWhereItsBonesTakeIt) {
   EXPECT_LT(hanging, 20.0f) << "nothing above the shoulder at rest";
   EXPECT_GT(lifted, 120.0f) << "the raised arm covers it";
   std::string error;
-  ASSERT_TRUE(screenshot(*world_, shotDir() / "skinned_arm_up.png", &error)) << error;
+  ASSERT_TRUE(screenshot(*world_, shotDir() / shot, &error)) << error;
+}
+
+TEST_F(SkinnedGl, ARaisedArmIsDrawnWhereItsBonesTakeIt) { checkRaisedArm("skinned_arm_up.png"); }
+
+class SkinnedGles : public SkinnedGl {
+ protected:
+  void SetUp() override {
+    gles_ = true;
+    GlTest::SetUp();
+  }
+};
+
+TEST_F(SkinnedGles, SkinningShadersCompileAsGles300AndDraw) {
+  checkRaisedArm("skinned_arm_up_gles.png");
+  EXPECT_EQ(renderer_->backend().dialect(), gl::GlslDialect::Es300);
 }
 
 TEST_F(SkinnedGl, FortyPeopleInOneViewAreAHandfulOfDrawCalls) {

@@ -275,6 +275,22 @@ TEST(SkinnedBatching, FortyPeopleOfTwoBodiesAreFourInstancedBatches) {
   EXPECT_TRUE(found);
 }
 
+TEST(SkinnedBatching, PaletteRowsStopAtTheTextureLimit) {
+  // GLES 3.0 promises 2048 texels of texture height: one row a person.
+  World world;
+  auto mesh = std::make_shared<SkinnedMesh>(rig().mesh);
+  const uint32_t n = SkinnedFrame::kMaxRows + 5;
+  for (uint32_t i = 0; i < n; ++i) world.createObject("P")->addComponent<SkinnedMeshRenderer>()->setMesh(mesh);
+  SkinnedFrame frame;
+  frame.begin(world);
+  PreparedSkinned all;
+  frame.prepare(Frustum::fromMatrix(glm::ortho(-10.f, 10.f, -10.f, 10.f, -10.f, 10.f)), -1, false, all);
+  frame.finish();
+  EXPECT_EQ(frame.rowCount(), SkinnedFrame::kMaxRows);
+  EXPECT_EQ(all.visible, SkinnedFrame::kMaxRows);
+  EXPECT_EQ(frame.texels().size(), size_t(SkinnedFrame::kMaxRows) * 200);
+}
+
 TEST(SkinnedBatching, BoundsFollowThePose) {
   World world;
   Object* o = world.createObject("P");
