@@ -75,19 +75,23 @@ MeshPtr makeBarrier() {
   return b.build("barrier");
 }
 
-// A traffic signal on a post with an arm reaching over the road (+z).
+// A traffic signal on a 4 m post: the main head facing +z (the traffic it
+// serves) and a small pedestrian head lower down beside it.
 MeshPtr makeSignalArm() {
   MeshBuilder b;
-  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0, 0}, {0, 1, 0}, 0.11f, 5.4f, 6);
-  b.paint(Paint::fixed(kPostGrey)).box({0, 5.3f, 2.0f}, {0.1f, 0.1f, 4.0f});
-  auto head = [&](Vec3 c) {
-    b.paint(Paint::fixed({0.08f, 0.08f, 0.09f})).box(c, {0.34f, 0.95f, 0.3f});
-    b.paint(Paint::lamp({1.0f, 0.15f, 0.1f}, 0.9f)).box(c + Vec3(0, 0.29f, -0.16f), {0.2f, 0.2f, 0.04f});
-    b.paint(Paint::fixed({0.35f, 0.3f, 0.05f})).box(c + Vec3(0, 0.0f, -0.16f), {0.2f, 0.2f, 0.04f});
-    b.paint(Paint::fixed({0.05f, 0.3f, 0.1f})).box(c + Vec3(0, -0.29f, -0.16f), {0.2f, 0.2f, 0.04f});
+  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0, 0}, {0, 1, 0}, 0.2f, 0.25f, 6);
+  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0, 0}, {0, 1, 0}, 0.09f, 4.1f, 6);
+  auto head = [&](Vec3 c, float scale) {
+    b.paint(Paint::fixed({0.08f, 0.08f, 0.09f})).box(c, Vec3(0.34f, 0.95f, 0.26f) * scale);
+    b.paint(Paint::fixed({0.14f, 0.14f, 0.15f})).box(c + Vec3(0, 0, 0.13f) * scale, Vec3(0.44f, 1.05f, 0.03f) * scale);
+    b.paint(Paint::lamp({1.0f, 0.15f, 0.1f}, 0.9f)).box(c + Vec3(0, 0.29f, 0.16f) * scale, Vec3(0.2f, 0.2f, 0.04f) * scale);
+    b.paint(Paint::fixed({0.35f, 0.3f, 0.05f})).box(c + Vec3(0, 0.0f, 0.16f) * scale, Vec3(0.2f, 0.2f, 0.04f) * scale);
+    b.paint(Paint::fixed({0.05f, 0.3f, 0.1f})).box(c + Vec3(0, -0.29f, 0.16f) * scale, Vec3(0.2f, 0.2f, 0.04f) * scale);
   };
-  head({0, 4.7f, 3.6f});
-  head({0, 2.9f, 0.0f});
+  head({0, 3.6f, 0.18f}, 1.0f);
+  b.paint(Paint::fixed({0.08f, 0.08f, 0.09f})).box({0.28f, 2.3f, 0.0f}, {0.3f, 0.5f, 0.22f});
+  b.paint(Paint::lamp({1.0f, 0.5f, 0.2f}, 0.7f)).box({0.28f, 2.4f, 0.12f}, {0.2f, 0.16f, 0.03f});
+  b.paint(Paint::fixed({0.85f, 0.85f, 0.82f})).box({0.28f, 2.2f, 0.12f}, {0.2f, 0.16f, 0.03f});
   return b.build("traffic_signal");
 }
 
@@ -138,6 +142,16 @@ MeshPtr makeRailing() {
   return b.build("railing");
 }
 
+// A wheeled dumpster with a lid, 1.9 m wide (body colour from the tint).
+MeshPtr makeDumpster() {
+  MeshBuilder b;
+  b.paint(Paint::body({0.9f, 0.9f, 0.9f})).taperedBox({0, 0.18f, 0}, {1.8f, 1.0f}, {1.9f, 1.15f}, 1.0f);
+  b.paint(Paint::fixed({0.12f, 0.13f, 0.13f})).box({0, 1.22f, -0.02f}, {1.95f, 0.06f, 1.2f});
+  for (float x : {-0.75f, 0.75f})
+    for (float z : {-0.35f, 0.35f}) b.paint(Paint::fixed(palette::kTyre)).box({x, 0.09f, z}, {0.1f, 0.18f, 0.18f});
+  return b.build("dumpster");
+}
+
 }  // namespace
 
 void registerCityMeshes(ContentLibrary& lib) {
@@ -152,6 +166,7 @@ void registerCityMeshes(ContentLibrary& lib) {
   lib.addMesh("bollard", makeBollard);
   lib.addMesh("fountain", makeFountain);
   lib.addMesh("railing", makeRailing);
+  lib.addMesh("dumpster", makeDumpster);
 }
 
 }  // namespace engine
