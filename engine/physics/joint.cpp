@@ -142,6 +142,11 @@ void PhysicsWorld::Impl::connect(JointSlot* s, BodySlot* a, BodySlot* b) {
     const Quat q = o.rotation() * frameRotation(j.kind(), j.axis);
     s->frame_a = relativeTo(a->rb->object(), p, q);
     s->frame_b = b ? relativeTo(b->rb->object(), p, q) : detail::LocalPose{p, q};
+    if (!j.auto_rest_pose) {
+      // The frame seen from the connected side in the given rest pose.
+      const Quat rest = glm::normalize(j.rest_rotation) * frameRotation(j.kind(), j.axis);
+      s->frame_b = detail::LocalPose{j.connected_anchor, glm::normalize(rest)};
+    }
     s->framed = true;
   }
   // Bullet's frames are relative to each body's centre of mass.
@@ -225,6 +230,9 @@ void jointFields(TypeBuilder<T>& t) {
   t.field("break_force", static_cast<float T::*>(&Joint::break_force));
   t.field("break_torque", static_cast<float T::*>(&Joint::break_torque));
   t.field("enable_collision", static_cast<bool T::*>(&Joint::enable_collision));
+  t.field("auto_rest_pose", static_cast<bool T::*>(&Joint::auto_rest_pose));
+  t.field("connected_anchor", static_cast<Vec3 T::*>(&Joint::connected_anchor));
+  t.field("rest_rotation", static_cast<Quat T::*>(&Joint::rest_rotation));
 }
 }  // namespace
 

@@ -8,7 +8,8 @@
 // physics world, from the poses they have then: the anchor and axis are given
 // in the joint's object's local space, and the connected body is held where it
 // stands relative to them, so the rest pose is the pose at that step and a
-// hinge's angle counts from it. It lives while both bodies do: deactivating or
+// hinge's angle counts from it (unless auto_rest_pose is off: then the rest
+// pose is the one given). It lives while both bodies do: deactivating or
 // destroying either side takes the constraint out at once (the other body goes
 // on freely), and it comes back, with the same rest pose, when both are there
 // again. A connected body that was set and is gone never ties the joint to the
@@ -41,6 +42,14 @@ class Joint : public Behaviour {
   float break_force = kInfinity;     // N
   float break_torque = kInfinity;    // N*m, about the anchor
   bool enable_collision = false;     // the two bodies collide with each other
+  // The rest pose, given instead of taken from the poses at the connecting
+  // step (ragdolls: limits count from the bind pose, whatever pose the
+  // limbs are in when they go limp). connected_anchor is the pivot in the
+  // connected body's object space (world space without one), rest_rotation
+  // this object's rotation relative to that object at rest.
+  bool auto_rest_pose = true;
+  Vec3 connected_anchor{0.0f};
+  Quat rest_rotation{1, 0, 0, 0};
 
   ~Joint() override;
 

@@ -66,6 +66,41 @@ TEST_F(JointsTest, DoorSwingsWithinItsLimitsAndStopsAtThem) {
   }
 }
 
+TEST_F(JointsTest, AGivenRestPoseCountsTheAngleFromItNotFromTheFirstStep) {
+  struct Case {
+    bool auto_rest;
+    float angle;  // degrees at the first step
+  };
+  // The door is made already turned 30 degrees about its hinge.
+  for (const Case c : {Case{true, 0.0f}, Case{false, 30.0f}}) {
+    SCOPED_TRACE(c.auto_rest);
+    const Quat turned = glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0));
+    RigidBody* rb = boxBody("Door", Vec3(0, 1.5f, 0) + turned * Vec3(0.5f, 0, 0), {1, 2, 0.1f}, 20.0f);
+    rb->object().setRotation(turned);
+    rb->use_gravity = false;
+    auto* hinge = rb->object().addComponent<HingeJoint>();
+    hinge->anchor = {-0.5f, 0, 0};
+    hinge->axis = {0, 1, 0};
+    hinge->auto_rest_pose = c.auto_rest;
+    hinge->connected_anchor = {0, 1.5f, 0};  // world: no connected body
+    steps(1);
+    ASSERT_TRUE(hinge->connected());
+    EXPECT_NEAR(hinge->angle(), c.angle, 0.5f);
+    // Limits count from the given rest: a door held within 10 degrees of it
+    // is pushed back inside them.
+    hinge->use_limits = true;
+    hinge->min_angle = -10.0f;
+    hinge->max_angle = 10.0f;
+    seconds(1.0f);
+    EXPECT_LT(std::abs(hinge->angle()), c.auto_rest ? 0.5f : 12.0f);
+    if (!c.auto_rest) {
+      EXPECT_LT(std::abs(glm::degrees(glm::angle(rb->object().rotation()))), 12.0f);
+    }
+    world.destroy(&rb->object());
+    steps(1);
+  }
+}
+
 TEST_F(JointsTest, HingeMotorTurnsAtItsSpeedWithinItsTorque) {
   struct Case {
     float max_torque;  // N*m
