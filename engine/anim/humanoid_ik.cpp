@@ -38,7 +38,7 @@ std::array<TwoBoneSettings, kIKLimbCount> HumanoidIK::defaultSettings() {
 
 void HumanoidIK::setGoal(IKLimb limb, const Vec3& position, const Quat& rotation, float position_weight,
                          float rotation_weight) {
-  IKGoal& g = goal(limb);
+  IKGoal& g = goalRef(limb);
   g.position = position;
   g.rotation = rotation;
   setGoalWeights(limb, position_weight, rotation_weight);
@@ -46,8 +46,8 @@ void HumanoidIK::setGoal(IKLimb limb, const Vec3& position, const Quat& rotation
 
 void HumanoidIK::setGoalWeights(IKLimb limb, float position_weight, float rotation_weight) {
   auto w = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
-  goal(limb).position_weight = w(position_weight);
-  goal(limb).rotation_weight = w(rotation_weight);
+  goalRef(limb).position_weight = w(position_weight);
+  goalRef(limb).rotation_weight = w(rotation_weight);
 }
 
 void HumanoidIK::setPole(IKLimb limb, const Vec3& pole) {
@@ -123,17 +123,22 @@ bool HumanoidIK::apply(const Skeleton& skeleton, LocalPose& pose, const JointPos
       // rotation, every other bone follows its parent.
       for (int k = 0; k < count; ++k) {
         const int b = bones[k];
-        const Quat want = chain_[size_t(k)].rotation;  // the solve's world rotation
         const int p = skeleton.parent(b);
-        const Quat parent_rot = p >= 0 ? world_[size_t(p)].rotation : root.rotation;
-        pose[size_t(b)].rotation = glm::normalize(glm::inverse(parent_rot) * want);
-        // Bring the world poses from this bone on up to date before the
-        // next (parents come first, so one walk does it).
-        for (int i = b; i < int(world_.size()); ++i) {
-          const int pi = skeleton.parent(i);
-          world_[size_t(i)] = compose(pi >= 0 ? world_[size_t(pi)] : root, pose[size_t(i)]);
+        if (k > 0 && p != bones[k - 1]) {
+          // A bone between two chain bones (a twist bone): bring the world
+          // poses up to date through it (parents come first: one walk).
+          for (int i = bones[k - 1] + 1; i <= p; ++i) {
+            const int pi = skeleton.parent(i);
+            world_[size_t(i)] = compose(pi >= 0 ? world_[size_t(pi)] : root, pose[size_t(i)]);
+          }
         }
+        const Quat parent_rot = k > 0 && p == bones[k - 1] ? chain_[size_t(k - 1)].rotation
+                                : p >= 0                   ? world_[size_t(p)].rotation
+                                                           : root.rotation;
+        pose[size_t(b)].rotation = glm::normalize(glm::inverse(parent_rot) * chain_[size_t(k)].rotation);
+        world_[size_t(b)] = chain_[size_t(k)];
       }
+      computeWorld(skeleton, pose, root);  // the arms hang from the turned chest
     }
   }
 

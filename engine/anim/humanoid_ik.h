@@ -34,8 +34,8 @@ class HumanoidIK {
  public:
   void setGoal(IKLimb limb, const Vec3& position, const Quat& rotation, float position_weight,
                float rotation_weight);
-  void setGoalPosition(IKLimb limb, const Vec3& position) { goal(limb).position = position; }
-  void setGoalRotation(IKLimb limb, const Quat& rotation) { goal(limb).rotation = rotation; }
+  void setGoalPosition(IKLimb limb, const Vec3& position) { goalRef(limb).position = position; }
+  void setGoalRotation(IKLimb limb, const Quat& rotation) { goalRef(limb).rotation = rotation; }
   void setGoalWeights(IKLimb limb, float position_weight, float rotation_weight);
   // A point the knee / elbow bends towards (world); without one the limb
   // keeps the bend of its animated pose.
@@ -66,7 +66,7 @@ class HumanoidIK {
   const std::vector<JointPose>& worldPoses() const { return world_; }
 
  private:
-  IKGoal& goal(IKLimb limb) { return goals_[size_t(limb)]; }
+  IKGoal& goalRef(IKLimb limb) { return goals_[size_t(limb)]; }
   void computeWorld(const Skeleton& skeleton, const LocalPose& pose, const JointPose& root);
 
   std::array<IKGoal, kIKLimbCount> goals_{};

@@ -57,6 +57,7 @@ void Ragdoll::update() {
     case RagdollState::Ragdolled:
       limp_time_ += dt;
       followPelvis();
+      settle(dt);
       if (state == RagdollState::Animated || state == RagdollState::GettingUp ||
           !(limp_time_ < time_to_get_up))
         get_up_pending_ = true;
@@ -145,7 +146,7 @@ void Ragdoll::build(const Skeleton& skeleton) {
     auto* rb = o->addComponent<RigidBody>();
     rb->mass = p.mass;
     rb->drag = 0.05f;
-    rb->angular_drag = 0.8f;
+    rb->angular_drag = 3.0f;   // limbs lose their swing like a body does, not like a crate
     rb->max_angular_velocity = 20.0f;  // rad/s: limbs flail faster than crates spin
     Part part;
     part.object = o;
@@ -242,6 +243,7 @@ void Ragdoll::goLimp(const Skeleton& skeleton) {
   applied_ = RagdollState::Ragdolled;
   state = RagdollState::Ragdolled;
   limp_time_ = 0.0f;
+  still_time_ = 0.0f;
   object().sendMessage("DisableLocomotion");
   for (Behaviour* b : object().getComponents<Behaviour>())
     if (auto* l = dynamic_cast<RagdollListener*>(b)) l->onRagdollStarted();
@@ -266,6 +268,30 @@ void Ragdoll::readBodies(LocalPose& pose) {
       pose[i].rotation = local.rotation;
     }
   }
+}
+
+void Ragdoll::settle(float dt) {
+  // Joints resting on their limits keep a body trembling a little above
+  // Bullet's sleep thresholds for ever; a body that has barely moved for
+  // kSettleTime is put to sleep whole (a touch wakes it again).
+  constexpr float kStillSpeed = 0.15f;  // units/s
+  constexpr float kStillSpin = 1.5f;    // rad/s: capsules rock on the ground a long time
+  constexpr float kSettleTime = 0.5f;   // s
+  bool still = true, asleep = true;
+  for (const Part& p : parts_) {
+    if (!p.object.get() || !p.body->inPhysicsWorld()) continue;
+    asleep = asleep && p.body->isSleeping();
+    still = still && p.body->speed() < kStillSpeed && glm::length(p.body->angularVelocity()) < kStillSpin;
+  }
+  if (asleep || !still) {
+    still_time_ = 0.0f;
+    return;
+  }
+  still_time_ += dt;
+  if (still_time_ < kSettleTime) return;
+  for (Part& p : parts_)
+    if (p.object.get() && p.body->inPhysicsWorld()) p.body->sleep();
+  still_time_ = 0.0f;
 }
 
 bool Ragdoll::groundBelow(const Vec3& from, float& y) const {

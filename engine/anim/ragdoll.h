@@ -113,6 +113,7 @@ class Ragdoll : public Behaviour {
   void placeParts(const RagdollLayout& now, bool kinematic);
   void setOwnColliders(bool on);
   void followPelvis();
+  void settle(float dt);
   bool groundBelow(const Vec3& from, float& y) const;
   void readBodies(LocalPose& pose);
   JointPose rootPose() const;
@@ -133,6 +134,7 @@ class Ragdoll : public Behaviour {
   Vec3 extra_velocity_{0.0f};
   float limp_time_ = 0.0f;
   float get_up_elapsed_ = 0.0f;
+  float still_time_ = 0.0f;  // s every body has been nearly still
   // The character's own physics, switched off while limp.
   std::vector<Collider*> own_colliders_;
   std::vector<bool> own_colliders_enabled_;

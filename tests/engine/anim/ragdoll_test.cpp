@@ -142,7 +142,8 @@ TEST_F(RagdollTest, FallsAndComesToRestOnTheGroundThenGetsUpIntoTheAnimation) {
     EXPECT_TRUE(finiteVec(p));
     EXPECT_GT(p.y, 0.02f);   // on the ground, not through it
     EXPECT_LT(p.y, 0.45f);   // lying, not standing
-    EXPECT_LT(b->speed(), 0.1f);  // at rest
+    EXPECT_LT(b->speed(), 0.1f);  // at rest, and asleep: it costs nothing now
+    EXPECT_TRUE(b->isSleeping()) << b->speed() << " " << glm::length(b->angularVelocity());
   }
   // Knees kept within their hinge (the shin never bends forwards).
   for (auto* h : ragdoll->body(RagdollPart::LeftLowerLeg)->object().getComponents<HingeJoint>()) {
