@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/animator.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/render/component_list.h"
@@ -42,6 +43,24 @@ void SkinnedMeshRenderer::setBonePose(std::span<const Mat4> model) {
   const size_t n = std::min(model.size(), bone_pose_.size());
   std::copy_n(model.begin(), n, bone_pose_.begin());
   ++pose_version_;
+}
+
+bool SkinnedMeshRenderer::followAnimator() {
+  anim::Animator* a = animator_.get();
+  if (!a) {
+    a = object().getComponent<anim::Animator>();
+    animator_ = Handle<anim::Animator>(a);
+    given_skeleton_ = nullptr;
+    if (!a) return false;
+  }
+  if (skeleton && given_skeleton_ != skeleton.get()) {
+    a->setSkeleton(*skeleton);
+    given_skeleton_ = skeleton.get();
+  }
+  const std::vector<Mat4>& model = a->modelPose();
+  if (model.empty() || model.size() != bone_pose_.size()) return false;
+  setBonePose(model);
+  return true;
 }
 
 void SkinnedMeshRenderer::palette(std::span<Mat4> out) const {

@@ -9,6 +9,12 @@
 // what anim::modelSpace makes from the animator's local pose. setMesh puts
 // the bones at their bind pose (the mesh as modelled).
 //
+// Animated people: when the renderer's object has an anim::Animator, the
+// renderer hands it `skeleton` (a rig without bone objects, see
+// animator.h) and, every frame before drawing, takes the animator's
+// model-space pose when it has one bone per bone of the mesh. An animator
+// switched off keeps its last pose, and so does the person.
+//
 // Visibility follows MeshRenderer's rule (active and enabled, a mesh, bounds
 // in view of an enabled camera whose culling mask has the layer), with the
 // bounds of the posed bones (their joints, widened by the limbs' thickness),
@@ -17,7 +23,10 @@
 #include <span>
 #include <vector>
 
+#include "engine/anim/animator.h"
+#include "engine/anim/skeleton.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/handle.h"
 #include "engine/core/math.h"
 #include "engine/render/render_types.h"
 #include "engine/render/skinned_mesh.h"
@@ -35,6 +44,10 @@ class SkinnedMeshRenderer : public Behaviour {
   bool cast_shadows = true;
   float bounds_margin = 0.25f;  // m added around the joints (the flesh on the bones)
 
+  // The rig the mesh was made for (bone i of the mesh is bone i of it); set
+  // with the mesh by applyLook. Null: posed from code only.
+  std::shared_ptr<const anim::Skeleton> skeleton;
+
   void setMesh(SkinnedMeshPtr mesh);
   const SkinnedMesh* meshData() const { return mesh_.get(); }
   const SkinnedMeshPtr& mesh() const { return mesh_; }
@@ -49,6 +62,11 @@ class SkinnedMeshRenderer : public Behaviour {
   std::span<const Mat4> bonePose() const { return bone_pose_; }
   void setBonePose(std::span<const Mat4> model);
   void resetToBindPose();
+
+  // Takes the pose of the object's Animator (see above); the renderer calls
+  // it every frame. True when an animator's pose was taken.
+  bool followAnimator();
+  const anim::Animator* animator() const { return animator_.get(); }
 
   // palette[b] = object_to_world * bone_pose[b] * inverse_bind[b] (the
   // mesh's bone count; see computeSkinPalette).
@@ -70,6 +88,8 @@ class SkinnedMeshRenderer : public Behaviour {
  private:
   SkinnedMeshPtr mesh_;
   std::vector<Mat4> bone_pose_;
+  Handle<anim::Animator> animator_;
+  const anim::Skeleton* given_skeleton_ = nullptr;  // what the animator was handed
   uint64_t pose_version_ = 0;
   mutable uint64_t sphere_pose_ = UINT64_MAX, sphere_transform_ = UINT64_MAX;
   mutable Vec4 sphere_{0.0f};

@@ -14,11 +14,14 @@ namespace sk = gl::skinned;
 static_assert(sk::kPaletteWidth == sk::kLookTexels + 3 * kMaxPaletteBones);
 
 void SkinnedFrame::begin(const World& world) {
+  // Animated people take their animator's pose here, after every behaviour
+  // and animator of the frame has run.
   items_.clear();
   row_items_.clear();
   rows_used_ = 0;
   for (SkinnedMeshRenderer* r : ComponentList<SkinnedMeshRenderer>::items()) {
     if (&r->world() != &world || !r->meshData() || !r->isActiveAndEnabled()) continue;
+    r->followAnimator();
     items_.push_back({r, r->worldSphere(), UINT32_MAX});
   }
 }

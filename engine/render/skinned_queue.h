@@ -33,7 +33,8 @@ struct PreparedSkinned {
 
 class SkinnedFrame {
  public:
-  // Starts a frame: takes the enabled renderers of `world` with a mesh.
+  // Starts a frame: takes the enabled renderers of `world` with a mesh (each
+  // following its animator, see SkinnedMeshRenderer::followAnimator).
   void begin(const World& world);
   // The renderers seen through `frustum` on `layer_mask` (shadow casters
   // only when `casters`), grouped for drawing.

@@ -337,7 +337,7 @@ SkinnedMesh buildHumanoidMesh(const anim::Skeleton& k, const BodyShape& shape_in
   }
   // Hair: a dome over the skull from the brows back, and what each style adds.
   auto hair_dome = [&](MeshBuilder& b) {
-    dome(b, hc + Vec3(0, 0.006f, -0.008f) * s, hr * Vec3(1.09f, 1.05f, 1.1f), 8, 3, 0.22f);
+    dome(b, hc + Vec3(0, 0.006f, -0.008f) * s, hr * Vec3(1.12f, 1.08f, 1.13f), 8, 4, 0.22f);
     b.box(hc + Vec3(0, -0.02f, -0.062f) * s, Vec3(0.17f, 0.1f, 0.09f) * s);  // the back of the head
   };
   {

@@ -38,6 +38,7 @@ std::shared_ptr<const HumanoidBody> humanoidBody(const LooksCatalogue& looks, st
 }
 
 void applyLook(SkinnedMeshRenderer& r, const HumanoidBody& body, const PersonLookData& look) {
+  r.skeleton = body.skeleton;
   r.setMesh(body.mesh);
   r.colors = look.regionColors();
   r.parts = look.parts;

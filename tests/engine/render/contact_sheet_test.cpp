@@ -7,6 +7,8 @@
 
 #include <stb_image_write.h>
 
+#include "engine/anim/anim_library.h"
+#include "engine/anim/clip.h"
 #include "engine/anim/pose.h"
 #include "engine/render/camera.h"
 #include "engine/render/content/skinned_people.h"
@@ -148,6 +150,53 @@ anim::LocalPose standInPose(const anim::Skeleton& k, Row row, float t) {
   return p;
 }
 
+// The clips of a row, played one after the other across its frames.
+std::vector<const char*> clipsOf(Row row) {
+  switch (row) {
+    case Row::Walk: return {"walk"};
+    case Row::Run: return {"run"};
+    case Row::CrouchWalk: return {"crouch_walk"};
+    case Row::Roll: return {"roll"};
+    case Row::Punch: return {"punch_1", "punch_2", "punch_3"};
+    case Row::Aim: return {"aim_pistol"};
+    case Row::Death: return {"death_back"};
+    case Row::CarEntry: return {"car_enter"};
+    case Row::Motorbike: return {"moto_ride"};
+  }
+  return {};
+}
+
+// Frame `i` of a row from its clips: the local pose and where the root has
+// gone (root motion from the start of the row).
+struct SheetFrame {
+  anim::LocalPose pose;
+  Vec3 root{0.0f};
+  Quat turn{1, 0, 0, 0};
+};
+bool clipFrame(anim::AnimLibrary& library, const anim::Skeleton& k, Row row, int i, SheetFrame& out) {
+  std::vector<std::shared_ptr<const anim::Clip>> clips;
+  float total = 0;
+  bool loop = false;
+  for (const char* name : clipsOf(row)) {
+    std::string error;
+    auto c = library.clip(name, error);
+    if (!c) return false;
+    total += c->length;
+    loop = c->loop;
+    clips.push_back(std::move(c));
+  }
+  // A loop shows one cycle; a motion that ends shows its last frame too.
+  float t = total * float(i) / float(loop ? kFrames : kFrames - 1);
+  size_t n = 0;
+  while (n + 1 < clips.size() && t > clips[n]->length) t -= clips[n++]->length;
+  const anim::Clip& c = *clips[n];
+  t = std::min(t, c.length);
+  anim::sampleClip(c, anim::bindClip(c, k), anim::restPose(k), t, out.pose);
+  out.root = c.rootTranslationAt(t);
+  out.turn = c.rootRotationAt(t);
+  return true;
+}
+
 class ContactSheet : public GlTest {
  protected:
   ContactSheet() {
@@ -183,7 +232,14 @@ TEST_F(ContactSheet, EveryKindOfCharacterInEveryMotion) {
     p->setPosition(at);
     people.push_back(p->getComponent<SkinnedMeshRenderer>());
     Object* car = buildVehicle(*world_, *findVehicle("car_sedan"));
-    car->setPosition(at + Vec3(1.55f, 0, -0.6f));
+    car->setPosition(at + Vec3(1.25f, 0, -0.35f));  // its left door where the clip starts
+    // A see-through body: the sheet has no opening door, and the figure on
+    // the seat is what it shows.
+    if (auto* body = car->findChild("Body")->getComponent<MeshRenderer>()) {
+      body->transparent = true;
+      body->color.a = 0.3f;
+      body->materials.clear();
+    }
     cars.push_back(car);
     Object* bike = buildVehicle(*world_, *findVehicle("motorbike"));
     bike->setPosition(at);
@@ -211,19 +267,29 @@ TEST_F(ContactSheet, EveryKindOfCharacterInEveryMotion) {
     for (SkinnedMeshRenderer* r : people) applyLook(*r, *body, *look);
     const anim::Skeleton& k = *body->skeleton;
     std::vector<uint8_t> sheet;
+    anim::AnimLibrary& library = anim::AnimLibrary::of(*world_);
     for (const Row row : kRows) {
       const bool car = row == Row::CarEntry, bike = row == Row::Motorbike, wide = car || row == Row::Roll || row == Row::Death;
       for (int i = 0; i < kFrames; ++i) {
         cars[size_t(i)]->setActive(car);
         bikes[size_t(i)]->setActive(bike);
+        SheetFrame f;
+        if (!clipFrame(library, k, row, i, f)) f.pose = standInPose(k, row, float(i) / kFrames);
         std::vector<Mat4> model;
-        anim::modelSpace(k, standInPose(k, row, float(i) / kFrames), model);
+        anim::modelSpace(k, f.pose, model);
         people[size_t(i)]->setBonePose(model);
         const Vec3 at(float(i) * kSpacing, 0, 0);
+        people[size_t(i)]->object().setPosition(at + f.root);
+        people[size_t(i)]->object().setRotation(f.turn);
+        // The camera follows the hips over the ground, so a figure that
+        // travels (roll, death, root motion) stays in its cell.
+        const Vec3 hips = Vec3(people[size_t(i)]->object().localToWorld() * model[size_t(k.find(HumanBone::Hips))][3]);
+        const Vec3 target(hips.x + (car ? 0.4f : 0.0f), 0.88f, hips.z);
         const float d = wide ? 0.95f : 0.8f;
         Object& co = cams[size_t(i)]->object();
-        co.setPosition(at + Vec3(2.6f, 1.75f, 3.4f) * d + (car ? Vec3(-1.2f, 0.3f, 0.8f) : Vec3(0.0f)));
-        co.lookAt(at + Vec3(car ? 0.4f : 0.0f, 0.92f, row == Row::Roll ? 0.6f : (row == Row::Death ? -0.6f : 0.0f)));
+        // Getting into the car is seen from outside its door.
+        co.setPosition(target + (car ? Vec3(-3.0f, 0.9f, 2.4f) : Vec3(2.6f, 0.85f, 3.4f) * d));
+        co.lookAt(target);
       }
       frame();
       std::vector<uint8_t> px;

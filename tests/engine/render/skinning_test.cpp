@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/anim/anim_library.h"
+#include "engine/anim/animator.h"
 #include "engine/anim/pose.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/content/humanoid.h"
+#include "engine/render/content/skinned_people.h"
 #include "engine/render/frustum.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/render/skinned_queue.h"
@@ -308,6 +311,38 @@ TEST(SkinnedBatching, BoundsFollowThePose) {
   EXPECT_GT(lying.z, 0.5f);
   o->setPosition({10, 0, 0});
   EXPECT_NEAR(s->worldSphere().x, 10.0f, 1e-4f) << "and the object";
+}
+
+TEST(SkinnedAnimation, AnAnimatorOnThePersonPosesItsBodyAndKeepsItWhenOff) {
+  World world;
+  Object* p = world.createObject("Person");
+  auto* r = p->addComponent<SkinnedMeshRenderer>();
+  applyLook(*r, *humanoidBody(BodyShape{}), PersonLookData{});
+  auto* a = p->addComponent<anim::Animator>();
+  std::string error;
+  std::shared_ptr<const anim::Clip> wave =
+      anim::parseClip(R"({"length": 1, "loop": true, "tracks": {"LeftUpperArm": {"rot": [[0, [0, 0, -120]], [1, [0, 0, -120]]]}}})",
+                      "wave.json", "wave", error);
+  ASSERT_TRUE(wave) << error;
+  a->setController(anim::parseController(
+      R"({"layers": [{"states": {"Wave": {"clip": "wave"}}}]})", "c.json", "c",
+      [&](std::string_view, std::string&) { return wave; }, error));
+  ASSERT_TRUE(a->controllerData()) << error;
+  const int hand = r->skeleton->find(HumanBone::LeftHand);
+  const Vec3 rest(r->bonePose()[size_t(hand)][3]);
+  SkinnedFrame frame;
+  frame.begin(world);  // hands the animator the rig
+  for (int i = 0; i < 3; ++i) world.frame(1.0f / 60.0f);
+  frame.begin(world);
+  const Vec3 raised(static_cast<const SkinnedMeshRenderer*>(r)->bonePose()[size_t(hand)][3]);
+  EXPECT_GT(raised.y, rest.y + 0.6f) << "the hand goes up with the arm";
+  EXPECT_EQ(a->modelPose().size(), r->meshData()->boneCount());
+  // Switched off, the animator keeps its last pose and so does the body.
+  a->setEnabled(false);
+  world.frame(1.0f / 60.0f);
+  frame.begin(world);
+  EXPECT_NEAR(glm::distance(Vec3(static_cast<const SkinnedMeshRenderer*>(r)->bonePose()[size_t(hand)][3]), raised), 0.0f,
+              1e-5f);
 }
 
 }  // namespace
