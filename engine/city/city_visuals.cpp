@@ -159,7 +159,7 @@ const std::vector<const VehicleSpec*>& parkedCarSpecs() {
   static const std::vector<const VehicleSpec*> specs = [] {
     std::vector<const VehicleSpec*> out;
     for (const VehicleSpec& s : allVehicles())
-      if (s.kind == VehicleKind::Car) out.push_back(&s);
+      if (s.kind == VehicleKind::Car && s.name != "car_police") out.push_back(&s);  // no police car left at a kerb
     return out;
   }();
   return specs;
@@ -473,6 +473,56 @@ Object* buildCityVisuals(World& world, const CityPlan& plan, bool night, CityVis
                 bench = lib.mesh("bench"), bin = lib.mesh("trash_bin"), hydrant = lib.mesh("hydrant"),
                 barrier = lib.mesh("barrier"), signal = lib.mesh("traffic_signal");
   std::map<std::pair<int, int>, std::vector<LightCard>> cards;
+  // The pool of light under a street lamp, for the lamps too far to be one
+  // of the real lights: the road and sidewalk surface again, just above
+  // them, glowing warm towards the spot under the lamp head (self-lit, so
+  // it costs no light). Street lamps stand 0.6 m behind the kerb facing the road.
+  auto besideRoad = [&](const Vec3& p) {
+    for (const Road& r : plan.roads) {
+      if (r.kind == RoadKind::Alley) continue;
+      const Vec2 a(r.start.x, r.start.z), c(r.end.x, r.end.z), q(p.x, p.z);
+      const Vec2 d = c - a;
+      const float t = std::clamp(glm::dot(q - a, d) / std::max(glm::dot(d, d), 1e-6f), 0.0f, 1.0f);
+      if (glm::distance(a + d * t, q) < r.width * 0.5f + 1.2f) return true;
+    }
+    return false;
+  };
+  auto lightPool = [&](const Furniture& f, const Mat4& pose) {
+    const Vec3 spot = Vec3(pose * Vec4(0, 0, 1.35f, 1));
+    struct Part {
+      float z0, z1, y;
+      int tile;
+      Color tint;
+    };
+    const Part parts[2] = {{0.6f, 7.5f, -kerb + kit::kMarkingLift * 0.5f, ca::kAsphalt, {0.78f, 0.78f, 0.8f}},
+                           {-3.2f, 0.6f, 0.006f, ca::kSidewalk, {0.86f, 0.85f, 0.82f}}};
+    for (const Part& part : parts) {
+      constexpr int kN = 6;  // quads along each side: the glow is interpolated corner to corner
+      for (int i = 0; i < kN; ++i)
+        for (int j = 0; j < kN; ++j) {
+          const float x0 = -7.0f + 14.0f * i / kN, x1 = -7.0f + 14.0f * (i + 1) / kN;
+          const float z0 = part.z0 + (part.z1 - part.z0) * j / kN, z1 = part.z0 + (part.z1 - part.z0) * (j + 1) / kN;
+          const Vec3 q[4] = {Vec3(pose * Vec4(x0, part.y, z0, 1)), Vec3(pose * Vec4(x1, part.y, z0, 1)),
+                             Vec3(pose * Vec4(x1, part.y, z1, 1)), Vec3(pose * Vec4(x0, part.y, z1, 1))};
+          const Vec2 uv[4] = {Vec2(q[0].x, q[0].z) / ca::kGroundRepeat, Vec2(q[1].x, q[1].z) / ca::kGroundRepeat,
+                              Vec2(q[2].x, q[2].z) / ca::kGroundRepeat, Vec2(q[3].x, q[3].z) / ca::kGroundRepeat};
+          b.paint(Paint::tiled(part.tint, part.tile));
+          b.polygon(q, {0, 1, 0}, uv);
+        }
+      Mesh m = b.buildValue("pool");
+      b = MeshBuilder();
+      for (Vertex& v : m.vertices) {
+        const float d = glm::distance(Vec2(v.position.x, v.position.z), Vec2(spot.x, spot.z));
+        const float k = std::max(0.0f, 1.0f - d / 7.0f);
+        v.extra[0] = uint8_t(std::lround(k * k * 150.0f));  // glow 0..0.6
+        // Warm where lit, the surface's own tint at the rim (no seam).
+        v.color[0] = uint8_t(std::min(255.0f, v.color[0] * (1.0f + 0.25f * k)));
+        v.color[2] = uint8_t(v.color[2] * (1.0f - 0.3f * k));
+      }
+      batch.add(m, Mat4(1.0f), paint);
+    }
+    (void)f;
+  };
   // Props are painted, not textured: they ignore the sector's atlas.
   auto prop = [&](const Mesh& m, const Mat4& pose, const Color& tint = {1, 1, 1, 1}, float lamps = 1.0f) {
     batch.add(m, pose, detail, tint, lamps, 0.0f, false);
@@ -485,6 +535,7 @@ Object* buildCityVisuals(World& world, const CityPlan& plan, bool night, CityVis
         if (night) {
           const Vec3 head = Vec3(pose * Vec4(0, 5.66f, 1.35f, 1));
           cards[batch.sectorOf(head)].push_back({head, {1.0f, 0.8f, 0.52f, 1}, 2.4f, 20.0f, 2.2f});
+          if (besideRoad(f.position)) lightPool(f, pose);
         }
         break;
       }
@@ -502,7 +553,7 @@ Object* buildCityVisuals(World& world, const CityPlan& plan, bool night, CityVis
       case FurnitureKind::TrafficLight: prop(*signal, pose, {1, 1, 1, 1}, night ? 1.0f : 0.6f); break;
     }
   }
-  const MeshPtr wheel = lib.mesh("wheel");
+  const MeshPtr wheel = lib.mesh("wheel_parked");
   for (const ParkedCar& car : plan.parked_cars) {
     const auto& specs = parkedCarSpecs();
     if (specs.empty()) break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/world.h"
 #include "engine/render/mesh_renderer.h"
@@ -67,6 +68,7 @@ void StaticBatch::addPart(const Mesh& mesh, size_t submesh, const Mat4& pose, in
     const uint32_t src = mesh.indices[i];
     if (src >= mesh.vertices.size()) return;  // a broken mesh adds nothing
   }
+  weld_.clear();
   auto vertexFor = [&](uint32_t src) {
     if (remap[src] != UINT32_MAX) return remap[src];
     const Vertex& in = mesh.vertices[src];
@@ -90,7 +92,15 @@ void StaticBatch::addPart(const Mesh& mesh, size_t submesh, const Mat4& pose, in
       const Vec2 uv = an.y > 0.5f ? Vec2(p.x, p.z) : (an.x > an.z ? Vec2(p.z, p.y) : Vec2(p.x, p.y));
       v.uv = uv / texture_scale + 0.5f;
     }
+    // Flat-shaded pieces repeat each corner per triangle: corners alike in
+    // every byte are stored once (a quad keeps 4 of its 6).
+    uint64_t h = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
+    for (size_t k = 0; k < sizeof(Vertex); ++k) h = (h ^ bytes[k]) * 1099511628211ull;
+    const auto [it, fresh] = weld_.try_emplace(h, uint32_t(b.vertices.size()));
+    if (!fresh && std::memcmp(&b.vertices[it->second], &v, sizeof(Vertex)) == 0) return remap[src] = it->second;
     remap[src] = uint32_t(b.vertices.size());
+    if (!fresh) it->second = remap[src];
     b.vertices.push_back(v);
     return remap[src];
   };

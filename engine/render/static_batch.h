@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -91,6 +92,7 @@ class StaticBatch {
   Vec2 origin_{0.0f};
   std::vector<StaticMaterial> materials_;
   std::map<Key, Bucket> buckets_;
+  std::unordered_map<uint64_t, uint32_t> weld_;  // vertex bytes' hash -> index, per add
 };
 
 // Merges every active and enabled MeshRenderer under `root` (root included)

@@ -3,6 +3,7 @@
 // Everything here is merged into sector meshes by the city's builder, so
 // triangle counts stay small: a lamp is 60 triangles, a bench 70.
 #include <cmath>
+#include <vector>
 
 #include "engine/render/content/library.h"
 #include "engine/render/content/mesh_builder.h"
@@ -152,6 +153,21 @@ MeshPtr makeDumpster() {
   return b.build("dumpster");
 }
 
+// The wheel of a parked car: 1 m across and wide along x like "wheel", at a
+// fifth of its triangles (nobody sees a parked car's rims turn).
+MeshPtr makeParkedWheel() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(palette::kTyre)).cylinder({-0.5f, 0, 0}, {1, 0, 0}, 0.5f, 1.0f, 8);
+  b.paint(Paint::fixed(palette::kRim)).cylinder({0.5f, 0, 0}, {1, 0, 0}, 0.3f, 0.03f, 6, false, false);
+  b.paint(Paint::fixed(palette::kRim)).polygon(std::vector<Vec3>{{0.53f, 0.3f, 0}, {0.53f, 0.15f, 0.26f}, {0.53f, -0.15f, 0.26f},
+                                                                  {0.53f, -0.3f, 0}, {0.53f, -0.15f, -0.26f}, {0.53f, 0.15f, -0.26f}},
+                                               {1, 0, 0});
+  b.paint(Paint::fixed(palette::kRim)).polygon(std::vector<Vec3>{{-0.53f, 0.3f, 0}, {-0.53f, 0.15f, 0.26f}, {-0.53f, -0.15f, 0.26f},
+                                                                   {-0.53f, -0.3f, 0}, {-0.53f, -0.15f, -0.26f}, {-0.53f, 0.15f, -0.26f}},
+                                                {-1, 0, 0});
+  return b.build("wheel_parked");
+}
+
 }  // namespace
 
 void registerCityMeshes(ContentLibrary& lib) {
@@ -167,6 +183,7 @@ void registerCityMeshes(ContentLibrary& lib) {
   lib.addMesh("fountain", makeFountain);
   lib.addMesh("railing", makeRailing);
   lib.addMesh("dumpster", makeDumpster);
+  lib.addMesh("wheel_parked", makeParkedWheel);
 }
 
 }  // namespace engine

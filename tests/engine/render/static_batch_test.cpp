@@ -78,8 +78,8 @@ TEST_F(CityRendering, MergedRenderersDrawOneBatchASectorWithTheirLookBakedIn) {
     blue += v.color[2] == 255 && v.color[0] == 0;
     EXPECT_EQ(v.color[3], 0);  // no further tint
   }
-  EXPECT_EQ(red, 3 * 36);  // 6 faces of 2 triangles, 3 corners each
-  EXPECT_EQ(blue, 3 * 36);
+  EXPECT_EQ(red, 3 * 24);  // 6 faces, their 4 corners each once (welded)
+  EXPECT_EQ(blue, 3 * 24);
   // World space: the bounds hold the boxes where they stood.
   EXPECT_NEAR(m->bounds.min.x, 9.5f, 1e-4f);
   EXPECT_NEAR(m->bounds.max.x, 35.5f, 1e-4f);
@@ -144,8 +144,8 @@ TEST_F(CityRendering, LampsAndTexturesAreBakedPerMesh) {
       lit += v.extra[0] == 255;
     }
   }
-  EXPECT_EQ(dark, 36);
-  EXPECT_EQ(lit, 36);
+  EXPECT_EQ(dark, 24);
+  EXPECT_EQ(lit, 24);
   EXPECT_EQ(sectors[0]->getComponent<MeshRenderer>()->texture.name, city_atlas::kTextureName);
 }
 
