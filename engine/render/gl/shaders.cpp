@@ -146,6 +146,9 @@ void main() {
   vec3 h = normalize(u_sun_dir + v);
   // Dark, untinted parts (glass, trim) are the shiny ones.
   float gloss = mix(0.05, 0.5, 1.0 - clamp(dot(v_albedo.rgb, vec3(0.5)), 0.0, 1.0));
+#ifdef MATTE_CLOTH
+  gloss = 0.06;  // people: cloth, skin and hair do not shine like dark glass
+#endif
   vec3 spec = u_sun_color * pow(max(dot(n, h), 0.0), 40.0) * gloss * shadow * ndl;
 
   for (int i = 0; i < 8; ++i) {

@@ -16,7 +16,9 @@ bool SkinnedDraw::ensureReady(GlslDialect dialect) {
   if (ready_) return true;
   if (failed_) return false;
   std::string err;
-  if (!color_program_.build("skinned", sk::kSkinnedVertex, shaders::kMeshFragment, dialect, &err) ||
+  // The mesh fragment shader with people's matte materials.
+  const std::string fragment = std::string("#define MATTE_CLOTH 1\n") + shaders::kMeshFragment;
+  if (!color_program_.build("skinned", sk::kSkinnedVertex, fragment, dialect, &err) ||
       !depth_program_.build("skinned depth", sk::kSkinnedDepthVertex, shaders::kDepthFragment, dialect, &err)) {
     failed_ = true;
     Log::error("renderer: skinned shader build failed: " + err);

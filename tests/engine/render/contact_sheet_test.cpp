@@ -197,6 +197,56 @@ bool clipFrame(anim::AnimLibrary& library, const anim::Skeleton& k, Row row, int
   return true;
 }
 
+// Row names stamped in the top left corner of each row (5 x 7 pixel letters,
+// doubled), so a sheet reads without a key.
+const char* rowName(Row row) {
+  switch (row) {
+    case Row::Walk: return "WALK";
+    case Row::Run: return "RUN";
+    case Row::CrouchWalk: return "CROUCH WALK";
+    case Row::Roll: return "ROLL";
+    case Row::Punch: return "PUNCH COMBO";
+    case Row::Aim: return "AIM";
+    case Row::Death: return "DEATH";
+    case Row::CarEntry: return "CAR ENTRY";
+    case Row::Motorbike: return "MOTORBIKE";
+  }
+  return "";
+}
+
+void stamp(std::vector<uint8_t>& rgba, int width, int x0, int y0, const char* text) {
+  struct Glyph {
+    char c;
+    uint8_t rows[7];  // 5 bits a row, top first
+  };
+  static const Glyph font[] = {
+      {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}}, {'C', {14, 17, 16, 16, 16, 17, 14}},
+      {'D', {30, 17, 17, 17, 17, 17, 30}}, {'E', {31, 16, 16, 30, 16, 16, 31}}, {'H', {17, 17, 17, 31, 17, 17, 17}},
+      {'I', {14, 4, 4, 4, 4, 4, 14}},      {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
+      {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 25, 21, 19, 17, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}},
+      {'P', {30, 17, 17, 30, 16, 16, 16}}, {'R', {30, 17, 17, 30, 20, 18, 17}}, {'T', {31, 4, 4, 4, 4, 4, 4}},
+      {'U', {17, 17, 17, 17, 17, 17, 14}}, {'W', {17, 17, 17, 21, 21, 21, 10}}, {'Y', {17, 17, 10, 4, 4, 4, 4}},
+  };
+  const int height = int(rgba.size() / 4 / size_t(width));
+  for (int i = 0; text[i]; ++i) {
+    const Glyph* g = nullptr;
+    for (const Glyph& f : font)
+      if (f.c == text[i]) g = &f;
+    if (!g) continue;
+    for (int r = 0; r < 7; ++r)
+      for (int b = 0; b < 5; ++b) {
+        if (!(g->rows[r] >> (4 - b) & 1)) continue;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            const int x = x0 + i * 12 + b * 2 + dx, y = y0 + r * 2 + dy;
+            if (x < 0 || y < 0 || x >= width || y >= height) continue;
+            uint8_t* p = &rgba[(size_t(y) * width + size_t(x)) * 4];
+            p[0] = p[1] = p[2] = 20;
+          }
+      }
+  }
+}
+
 class ContactSheet : public GlTest {
  protected:
   ContactSheet() {
@@ -312,6 +362,7 @@ TEST_F(ContactSheet, EveryKindOfCharacterInEveryMotion) {
         previous = cell.mean_luminance;
       }
       EXPECT_GE(changes, 3) << kind.file << " row " << int(row) << ": the motion shows";
+      stamp(px, size.width, 6, 6, rowName(row));
       sheet.insert(sheet.end(), px.begin(), px.end());
     }
     const int h = int(sheet.size() / (size_t(width_) * 4));
