@@ -569,15 +569,13 @@ AnimLibrary::AnimLibrary(std::filesystem::path assets_dir, FileSystem& fs)
 AnimLibrary& AnimLibrary::of(World& world) {
   if (auto* lib = world.system<AnimLibrary>()) return *lib;
   // Worlds without the module installed (module tests, tools) share one per
-  // assets folder; it lives for the process.
+  // assets folder, on the real file system: it lives for the process, and a
+  // world's own file system may not.
   static std::mutex mutex;
   static std::map<std::filesystem::path, std::unique_ptr<AnimLibrary>> shared;
   std::lock_guard lock(mutex);
   auto& slot = shared[world.options().assets_dir];
-  if (!slot) {
-    FileSystem& fs = world.options().file_system ? *world.options().file_system : FileSystem::real();
-    slot = std::make_unique<AnimLibrary>(world.options().assets_dir, fs);
-  }
+  if (!slot) slot = std::make_unique<AnimLibrary>(world.options().assets_dir, FileSystem::real());
   return *slot;
 }
 

@@ -107,7 +107,7 @@ class AnimLibrary : public System {
   AnimLibrary(std::filesystem::path assets_dir, FileSystem& fs);
 
   // The world's library (installAnimation), or one shared by worlds that
-  // have none, on their assets folder.
+  // have none, on their assets folder and the real file system.
   static AnimLibrary& of(World& world);
 
   // Procedural clips every library knows; register beside the code that

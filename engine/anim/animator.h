@@ -161,6 +161,9 @@ class Animator : public Behaviour {
   const Skeleton& skeleton() const { return skeleton_; }
   const LocalPose& localPose() const { return pose_; }
   const std::vector<Mat4>& modelPose() const { return model_; }
+  // Bumped by every evaluation that wrote a pose: a skinned renderer copies
+  // modelPose() only when this moved.
+  uint64_t poseVersion() const { return pose_version_; }
   // Model-space matrices times the inverse bind matrices, for skinning.
   const std::vector<Mat4>& skinningPalette();
   // The bone object of a role, or null (HumanoidSpine and friends).
@@ -256,6 +259,7 @@ class Animator : public Behaviour {
   Vec3 delta_position_{0.0f};
   Quat delta_rotation_{1, 0, 0, 0};
   float last_dt_ = 0.0f;
+  uint64_t pose_version_ = 0;
   mutable std::vector<std::string> reported_;
 };
 

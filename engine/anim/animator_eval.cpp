@@ -333,6 +333,7 @@ void Animator::evaluate(float dt) {
   } else {
     last_good_ = pose_;
   }
+  ++pose_version_;
   for (size_t i = 0; i < bone_objects_.size() && i < pose_.size(); ++i) {
     Object* bone = bone_objects_[i].get();
     // The Animator's own object is a bone only for rigs like a door (root_bone

@@ -350,7 +350,12 @@ TEST_F(AnimatorTest, ASkinnedRigReadsThePaletteWithoutBoneObjects) {
   a->setSkeleton(smallRig());
   a->setController(controllerFrom(kCharacterController));
   a->setFloat("velocity", 1.0f);
+  const uint64_t version = a->poseVersion();
   world.frame(1.0f / 60.0f);
+  EXPECT_EQ(a->poseVersion(), version + 1);
+  a->setEnabled(false);
+  world.frame(1.0f / 60.0f);
+  EXPECT_EQ(a->poseVersion(), version + 1) << "switched off: no new pose";
   const auto& palette = a->skinningPalette();
   ASSERT_EQ(palette.size(), 15u);
   // The walk turns the left upper leg 40 degrees: the knee (a vertex at the
