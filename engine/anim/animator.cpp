@@ -118,6 +118,12 @@ void Animator::setSkeleton(const Skeleton& skeleton) {
   bindings_.clear();
 }
 
+void Animator::rebind() {
+  bound_ = false;
+  bind_failed_ = false;
+  bindings_.clear();
+}
+
 void Animator::bindBones() {
   bone_objects_.clear();
   if (external_skeleton_) {

@@ -172,6 +172,9 @@ class Animator : public Behaviour {
   // A rig without bone objects: its skeleton (bone objects of the same
   // names, if any, are still written).
   void setSkeleton(const Skeleton& skeleton);
+  // Binds again at the next call: after the bone objects were built or
+  // rebuilt (a rig that was not there yet is reported once, then waited for).
+  void rebind();
   // Evaluates now by `dt` seconds (what lateUpdate / fixedUpdate do).
   void evaluate(float dt);
   // The controller in use (null until bound or when it could not be loaded).

@@ -127,6 +127,13 @@ TEST_F(AnimatorTest, AMissingControllerOrRootBoneKeepsThePoseAndSaysWhere) {
   b->setController(controllerFrom(kCharacterController));
   run(0.1f);
   EXPECT_EQ(errorLinesWith("Other: Animator.root_bone: no bone object \"Pelvis\""), 1u);
+  // Built later, the rig is taken up on rebind().
+  other->findDescendant("Hips")->setName("Pelvis");
+  b->rebind();
+  b->setFloat("velocity", 1.0f);
+  run(0.1f);
+  EXPECT_NEAR(boneYaw(other, "UpperLeg_L"), 40.0f, 0.5f);
+  EXPECT_EQ(errorLinesWith("Other: Animator.root_bone"), 1u) << "said once";
 }
 
 TEST_F(AnimatorTest, ControllersAndClipsAreReadFromTheAssetsFolder) {
