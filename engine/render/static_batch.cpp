@@ -62,13 +62,17 @@ void StaticBatch::addPart(const Mesh& mesh, size_t submesh, const Mat4& pose, in
   const Vec3 axis_scale(glm::length(Vec3(pose[0])), glm::length(Vec3(pose[1])), glm::length(Vec3(pose[2])));
   const bool mirror = glm::determinant(linear) < 0.0f;
   // Only the vertices the range uses, each once.
-  std::vector<uint32_t> remap(mesh.vertices.size(), UINT32_MAX);
+  std::vector<uint32_t>& remap = remap_;
+  remap.assign(mesh.vertices.size(), UINT32_MAX);
   const uint32_t end = range.first_index + range.index_count;
   for (uint32_t i = range.first_index; i < end; ++i) {
     const uint32_t src = mesh.indices[i];
     if (src >= mesh.vertices.size()) return;  // a broken mesh adds nothing
   }
-  weld_.clear();
+  size_t table = 16;
+  while (table < size_t(range.index_count) * 2) table *= 2;
+  weld_.assign(table, UINT32_MAX);
+  const size_t mask = table - 1;
   auto vertexFor = [&](uint32_t src) {
     if (remap[src] != UINT32_MAX) return remap[src];
     const Vertex& in = mesh.vertices[src];
@@ -93,14 +97,19 @@ void StaticBatch::addPart(const Mesh& mesh, size_t submesh, const Mat4& pose, in
       v.uv = uv / texture_scale + 0.5f;
     }
     // Flat-shaded pieces repeat each corner per triangle: corners alike in
-    // every byte are stored once (a quad keeps 4 of its 6).
-    uint64_t h = 1469598103934665603ull;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&v);
-    for (size_t k = 0; k < sizeof(Vertex); ++k) h = (h ^ bytes[k]) * 1099511628211ull;
-    const auto [it, fresh] = weld_.try_emplace(h, uint32_t(b.vertices.size()));
-    if (!fresh && std::memcmp(&b.vertices[it->second], &v, sizeof(Vertex)) == 0) return remap[src] = it->second;
+    // every byte are stored once (a quad keeps 4 of its 6). Open addressing
+    // over this add's corners only.
+    uint64_t words[5];
+    std::memcpy(words, &v, sizeof(words));
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint64_t w : words) h = (h ^ w) * 0xff51afd7ed558ccdull, h ^= h >> 29;
+    size_t slot = size_t(h) & mask;
+    while (weld_[slot] != UINT32_MAX) {
+      if (std::memcmp(&b.vertices[weld_[slot]], &v, sizeof(Vertex)) == 0) return remap[src] = weld_[slot];
+      slot = (slot + 1) & mask;
+    }
     remap[src] = uint32_t(b.vertices.size());
-    if (!fresh) it->second = remap[src];
+    weld_[slot] = remap[src];
     b.vertices.push_back(v);
     return remap[src];
   };

@@ -24,7 +24,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -92,7 +91,8 @@ class StaticBatch {
   Vec2 origin_{0.0f};
   std::vector<StaticMaterial> materials_;
   std::map<Key, Bucket> buckets_;
-  std::unordered_map<uint64_t, uint32_t> weld_;  // vertex bytes' hash -> index, per add
+  std::vector<uint32_t> weld_;   // scratch of add(): hash table of the corners made so far
+  std::vector<uint32_t> remap_;  // scratch of add(): source vertex -> merged index
 };
 
 // Merges every active and enabled MeshRenderer under `root` (root included)
