@@ -105,22 +105,20 @@ void Animator::onCreate() {
 
 void Animator::setController(std::shared_ptr<const Controller> c) {
   controller_ = std::move(c);
-  bound_ = false;
-  bind_failed_ = false;
+  controller_failed_ = false;
+  rig_bound_ = false;
   bindings_.clear();
 }
 
 void Animator::setSkeleton(const Skeleton& skeleton) {
   skeleton_ = skeleton;
   external_skeleton_ = true;
-  bound_ = false;
-  bind_failed_ = false;
-  bindings_.clear();
+  rebind();
 }
 
 void Animator::rebind() {
-  bound_ = false;
-  bind_failed_ = false;
+  rig_bound_ = false;
+  rig_attempts_ = 0;
   bindings_.clear();
 }
 
@@ -156,40 +154,64 @@ void Animator::bindBones() {
   skeleton_.assignRolesByName();
 }
 
-bool Animator::bind() {
-  if (bound_) return true;
-  if (bind_failed_) return false;
+bool Animator::ensureController() {
   if (!controller_) {
+    if (controller_failed_) return false;
+    controller_failed_ = true;  // until a load succeeds
     if (controller.empty()) {
       reportOnce("controller", object().path() + ": Animator.controller: no controller named (the character keeps its pose)");
-      bind_failed_ = true;
       return false;
     }
     std::string error;
     controller_ = AnimLibrary::of(world()).controller(controller, error);
     if (!controller_) {
       reportOnce("controller", object().path() + ": Animator.controller: " + error);
-      bind_failed_ = true;
       return false;
     }
+    controller_failed_ = false;
   }
+  if (params_for_ != controller_.get()) {
+    // A new controller: its parameters and states from their defaults.
+    params_for_ = controller_.get();
+    layers_.assign(controller_->layers.size(), LayerRun{});
+    rig_bound_ = false;
+    resetToDefaults();
+  }
+  return true;
+}
+
+bool Animator::bind() {
+  if (!ensureController()) return false;
+  if (rig_bound_) return true;
   bindBones();
   if (skeleton_.boneCount() == 0) {
-    reportOnce("bones", where() + ": Animator.root_bone: no bone object \"" + root_bone +
-                            "\" at or below the object (the character keeps its pose)");
-    bind_failed_ = true;
+    // A skinned renderer may hand the rig in during the first frames:
+    // looked for again every evaluation, reported from the third.
+    if (++rig_attempts_ == 3)
+      reportOnce("bones", where() + ": Animator.root_bone: no bone object \"" + root_bone +
+                              "\" at or below the object and no skeleton given (the character keeps its pose)");
     return false;
   }
   rest_ = restPose(skeleton_);
   pose_ = rest_;
+  last_good_.clear();
   modelSpace(skeleton_, pose_, model_);
   inverse_bind_ = inverseBindMatrices(skeleton_);
-  layers_.assign(controller_->layers.size(), LayerRun{});
   for (size_t i = 0; i < layers_.size(); ++i) {
     const LayerDef& def = controller_->layers[i];
     LayerRun& run = layers_[i];
+    // The states and their times go on; what was sized for the old rig is
+    // made again (a cross-fade from a snapshot of it ends here).
     run.pose = rest_;
     run.scratch = rest_;
+    run.pose_valid = false;
+    if (run.from_frozen) {
+      run.fading = false;
+      run.from_frozen = false;
+      run.from = PlayState{};
+    }
+    run.frozen.clear();
+    run.frozen_valid = false;
     if (def.mask_roots.empty()) {
       run.mask.clear();
     } else {
@@ -212,8 +234,7 @@ bool Animator::bind() {
     }
   }
   bindings_.clear();
-  bound_ = true;
-  resetToDefaults();
+  rig_bound_ = true;
   return true;
 }
 
@@ -295,34 +316,35 @@ int Animator::param(std::string_view name, ParamKind kind, const char* call) con
 }
 
 void Animator::setBool(std::string_view name, bool value) {
-  if (!bind()) return;
+  if (!ensureController()) return;
   const int id = param(name, ParamKind::Bool, "setBool");
   if (id >= 0) params_[static_cast<size_t>(id)] = value ? 1.0f : 0.0f;
 }
 void Animator::setBool(int id, bool value) {
-  if (bind() && id >= 0 && id < static_cast<int>(params_.size())) params_[static_cast<size_t>(id)] = value ? 1.0f : 0.0f;
+  if (ensureController() && id >= 0 && id < static_cast<int>(params_.size()))
+    params_[static_cast<size_t>(id)] = value ? 1.0f : 0.0f;
 }
 void Animator::setFloat(std::string_view name, float value) {
-  if (!bind()) return;
+  if (!ensureController()) return;
   const int id = param(name, ParamKind::Float, "setFloat");
   if (id >= 0 && std::isfinite(value)) params_[static_cast<size_t>(id)] = value;
 }
 void Animator::setFloat(int id, float value) {
-  if (bind() && id >= 0 && id < static_cast<int>(params_.size()) && std::isfinite(value))
+  if (ensureController() && id >= 0 && id < static_cast<int>(params_.size()) && std::isfinite(value))
     params_[static_cast<size_t>(id)] = value;
 }
 void Animator::setInteger(std::string_view name, int value) {
-  if (!bind()) return;
+  if (!ensureController()) return;
   const int id = param(name, ParamKind::Int, "setInteger");
   if (id >= 0) params_[static_cast<size_t>(id)] = static_cast<float>(value);
 }
 void Animator::setTrigger(std::string_view name) {
-  if (!bind()) return;
+  if (!ensureController()) return;
   const int id = param(name, ParamKind::Trigger, "setTrigger");
   if (id >= 0) params_[static_cast<size_t>(id)] = 1.0f;
 }
 void Animator::resetTrigger(std::string_view name) {
-  if (!bind()) return;
+  if (!ensureController()) return;
   const int id = param(name, ParamKind::Trigger, "resetTrigger");
   if (id >= 0) params_[static_cast<size_t>(id)] = 0.0f;
 }
@@ -349,7 +371,7 @@ int Animator::layerIndex(std::string_view name) const {
 }
 
 void Animator::setLayerWeight(int layer, float weight) {
-  if (!bind()) return;
+  if (!ensureController()) return;
   if (layer < 0 || layer >= layerCount()) {
     reportOnce("layer:" + std::to_string(layer), where() + ": Animator.setLayerWeight(" + std::to_string(layer) +
                                                      "): the controller has " + std::to_string(layerCount()) +
@@ -381,7 +403,7 @@ float Animator::normalizedTime(int layer) const {
 }
 
 bool Animator::play(std::string_view state, int layer, float fade) {
-  if (!bind() || layer < 0 || layer >= layerCount()) return false;
+  if (!ensureController() || layer < 0 || layer >= layerCount()) return false;
   const LayerDef& def = controller_->layers[static_cast<size_t>(layer)];
   const int s = def.findState(state);
   if (s < 0) {

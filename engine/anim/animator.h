@@ -217,6 +217,9 @@ class Animator : public Behaviour {
     int order;
   };
 
+  // The controller (parameters, layers, states) and the rig (bones, masks)
+  // bind apart: parameters may be written before the rig is there.
+  bool ensureController();
   bool bind();
   void bindBones();
   void resetToDefaults();
@@ -242,8 +245,10 @@ class Animator : public Behaviour {
   const ClipBinding& bindingOf(const Clip& clip);
 
   std::shared_ptr<const Controller> controller_;
-  bool bound_ = false;
-  bool bind_failed_ = false;
+  bool controller_failed_ = false;
+  const Controller* params_for_ = nullptr;  // the controller params_ and layers_ were made for
+  bool rig_bound_ = false;
+  int rig_attempts_ = 0;
   bool was_disabled_ = false;
   UpdateMode mode_ = UpdateMode::Normal;
   Skeleton skeleton_;

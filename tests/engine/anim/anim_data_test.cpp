@@ -12,13 +12,6 @@
 namespace anim_test {
 namespace {
 
-size_t errorLinesWith(const std::string& text) {
-  size_t n = 0;
-  for (const LogLine& l : Log::lines())
-    if (l.level == LogLevel::Error && l.text.find(text) != std::string::npos) ++n;
-  return n;
-}
-
 TEST(ClipData, AClipFileReadsItsTracksRootAndEvents) {
   std::string error;
   const auto clip = parseClip(R"({

@@ -22,6 +22,13 @@ namespace anim_test {
 using namespace engine;
 using namespace engine::anim;
 
+inline size_t errorLinesWith(const std::string& text) {
+  size_t n = 0;
+  for (const LogLine& l : Log::lines())
+    if (l.level == LogLevel::Error && l.text.find(text) != std::string::npos) ++n;
+  return n;
+}
+
 // Counts the clip events it hears.
 class EventProbe : public Behaviour {
  public:

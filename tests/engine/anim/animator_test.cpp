@@ -344,6 +344,30 @@ TEST_F(AnimatorTest, ADoorIsARigOfItsOwnObjectAndNamedParts) {
   EXPECT_NEAR(glm::degrees(glm::angle(handle->localRotation())), 30.0f, 0.1f);
 }
 
+TEST_F(AnimatorTest, ARigHandedInLaterKeepsTheParametersAndStatesSetBefore) {
+  // A skinned renderer gives the skeleton at its first draw, after the game
+  // has already written parameters.
+  Object* mesh = world.createObject("Skinned");
+  Animator* a = mesh->addComponent<Animator>();
+  a->setController(controllerFrom(kCharacterController));
+  a->setBool("crouched", true);
+  a->setLayerWeight(1, 0.5f);
+  world.frame(1.0f / 60.0f);
+  world.frame(1.0f / 60.0f);
+  a->setSkeleton(smallRig());
+  run(0.5f);
+  EXPECT_TRUE(a->getBool("crouched"));
+  EXPECT_EQ(a->layerWeight(1), 0.5f);
+  EXPECT_EQ(a->currentStateName(), "Crouch");
+  EXPECT_EQ(errorLinesWith("Animator.root_bone"), 0u) << "two frames without a rig are no fault";
+  // Handed in again (another body), the state carries on.
+  a->setSkeleton(smallRig());
+  world.frame(1.0f / 60.0f);
+  EXPECT_EQ(a->currentStateName(), "Crouch");
+  EXPECT_NEAR(yawOf(a->localPose()[static_cast<size_t>(a->skeleton().find(HumanBone::LeftLowerLeg))].rotation), 50.0f,
+              0.5f);
+}
+
 TEST_F(AnimatorTest, ASkinnedRigReadsThePaletteWithoutBoneObjects) {
   Object* mesh = world.createObject("Skinned");
   Animator* a = mesh->addComponent<Animator>();
