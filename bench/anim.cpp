@@ -8,9 +8,13 @@
 //   BM_Characters/objects   world.frame with the Animators writing bone objects
 //   BM_Characters/palette   the same evaluation for skinned rigs (no bone
 //                           objects; the skinning palette read back)
+//   BM_Characters/clipset   bone objects again, playing the game's clip set
+//                           (assets/anim/clips, keyed at 60 Hz) instead of
+//                           the 9-key synthetic cycles; skipped without it
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,7 +85,7 @@ std::shared_ptr<Clip> gait(const std::string& name, float length, float amp, flo
 const char* kController = R"({
   "parameters": { "velocity": "float", "vertical": "float", "horizontal": "float", "armed": "bool" },
   "layers": [
-    { "name": "Base", "states": {
+    { "name": "Base", "default": "Locomotion", "states": {
         "Locomotion": { "blend1d": { "param": "velocity", "points": [
             { "clip": "idle", "at": 0 }, { "clip": "walk", "at": 1 }, { "clip": "run", "at": 2 },
             { "clip": "sprint", "at": 3 } ] } },
@@ -106,10 +110,28 @@ struct Street {
   std::vector<Animator*> animators;
   float clock = 0.0f;
 
-  explicit Street(bool bone_objects) {
+  // The bench's clip names to the clip set's.
+  static std::string clipSetName(std::string_view name) {
+    if (name == "back") return "armed_walk_back";
+    if (name == "left") return "armed_walk_left";
+    if (name == "right") return "armed_walk_right";
+    if (name == "aim") return "upper_pistol";
+    return std::string(name);
+  }
+
+  static WorldOptions options() {
+    WorldOptions o;
+    // STREETHEAT_ASSETS points elsewhere, as for the game.
+    const char* env = std::getenv("STREETHEAT_ASSETS");
+    o.assets_dir = env && *env ? env : STREETHEAT_ASSETS_DIR;
+    return o;
+  }
+
+  Street(bool bone_objects, bool clip_set) : world(options()) {
     Log::setEcho(false);
     installAnimation(world);
     auto& lib = *world.system<AnimLibrary>();
+    if (!clip_set) {
     lib.addClip(gait("idle", 2.0f, 3.0f, 0.0f));
     lib.addClip(gait("walk", 1.0f, 25.0f, 1.4f));
     lib.addClip(gait("run", 0.7f, 40.0f, 2.6f));
@@ -118,9 +140,13 @@ struct Street {
     lib.addClip(gait("left", 1.0f, 20.0f, 0.0f));
     lib.addClip(gait("right", 1.0f, 20.0f, 0.0f));
     lib.addClip(gait("aim", 1.0f, 2.0f, 0.0f, 3));
+    }
     std::string error;
     auto controller = parseController(kController, "bench", "bench",
-                                      [&](std::string_view n, std::string& e) { return lib.clip(n, e); }, error);
+                                      [&](std::string_view n, std::string& e) {
+                                        return lib.clip(clip_set ? clipSetName(n) : std::string(n), e);
+                                      },
+                                      error);
     if (!controller) throw std::runtime_error(error);
     const Skeleton rig = humanoid();
     for (int i = 0; i < 100; ++i) {
@@ -163,15 +189,23 @@ struct Street {
   }
 };
 
+// Arg 1: bone objects, 0: palette only, 2: bone objects on the clip set.
 void BM_Characters(benchmark::State& state) {
-  const bool objects = state.range(0) == 1;
-  Street street(objects);
-  for (auto _ : state) street.frame(!objects);
+  const bool objects = state.range(0) != 0;
+  const bool clip_set = state.range(0) == 2;
+  std::unique_ptr<Street> street;
+  try {
+    street = std::make_unique<Street>(objects, clip_set);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  for (auto _ : state) street->frame(!objects);
   state.counters["characters"] = 100;
-  state.counters["bones"] = static_cast<double>(street.animators[0]->skeleton().boneCount());
-  state.SetLabel(objects ? "objects" : "palette");
+  state.counters["bones"] = static_cast<double>(street->animators[0]->skeleton().boneCount());
+  state.SetLabel(clip_set ? "clipset" : objects ? "objects" : "palette");
 }
-BENCHMARK(BM_Characters)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Characters)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
