@@ -418,6 +418,7 @@ Object* buildCityVisuals(World& world, const CityPlan& plan, bool night, CityVis
       }
     }
   }
+  std::vector<LightCard> alley_cards;  // filed under their sectors with the street lamps'
   for (const Alley& al : plan.alleys) {
     kit::Rect strip;
     const Vec2 a(al.a.x, al.a.z), c(al.b.x, al.b.z);
@@ -427,6 +428,23 @@ Object* buildCityVisuals(World& world, const CityPlan& plan, bool night, CityVis
     strip.yaw = glm::degrees(std::atan2(d.x, d.y));
     kit::groundRect(b, strip, kerb + 0.008f, ca::kAsphalt, {0.62f, 0.6f, 0.6f});
     flush(main);
+    // A lamp every 24 m on alternate sides, lit at night like the streets'.
+    {
+      const MeshPtr alley_lamp = ContentLibrary::instance().mesh("city_lamp");
+      const Vec2 across(d.y, -d.x);
+      int n = 0;
+      for (float s = 10.0f; s < glm::length(c - a) - 6.0f; s += 24.0f, ++n) {
+        const float sign = (n % 2) ? 1.0f : -1.0f;
+        const Vec2 p = a + d * s + across * (sign * (al.width * 0.5f + 0.4f));
+        const float yaw = glm::degrees(std::atan2(-across.x * sign, -across.y * sign));
+        const Mat4 pose = poseOf(Vec3(p.x, kerb, p.y), yaw);
+        batch.add(*alley_lamp, pose, detail, {1, 1, 1, 1}, night ? 1.0f : 0.0f, 0.0f, false);
+        if (night) {
+          const Vec3 head = Vec3(pose * Vec4(0, 5.66f, 1.35f, 1));
+          alley_cards.push_back({head, {0.95f, 0.85f, 0.7f, 1}, 2.0f, 16.0f, 1.8f});
+        }
+      }
+    }
     // Service clutter along the alley's sides: dumpsters, bins, pallets.
     const MeshPtr dumpster = ContentLibrary::instance().mesh("dumpster");
     const MeshPtr bin = ContentLibrary::instance().mesh("trash_bin");
@@ -473,6 +491,7 @@ Object* buildCityVisuals(World& world, const CityPlan& plan, bool night, CityVis
                 bench = lib.mesh("bench"), bin = lib.mesh("trash_bin"), hydrant = lib.mesh("hydrant"),
                 barrier = lib.mesh("barrier"), signal = lib.mesh("traffic_signal");
   std::map<std::pair<int, int>, std::vector<LightCard>> cards;
+  for (const LightCard& c : alley_cards) cards[batch.sectorOf(c.position)].push_back(c);
   // The pool of light under a street lamp, for the lamps too far to be one
   // of the real lights: the road and sidewalk surface again, just above
   // them, glowing warm towards the spot under the lamp head (self-lit, so

@@ -73,6 +73,9 @@ TEST(CityLook, AtNightEveryLampIsALightCardAndByDayNone) {
   size_t lamps = 0;
   for (const Furniture& f : plan().furniture) lamps += f.kind == FurnitureKind::Lamp;
   ASSERT_GT(lamps, 50u);
+  // The alleys' own lamps: one every 24 m from 10 m in, 6 m short of the end.
+  for (const Alley& a : plan().alleys)
+    for (float s = 10.0f; s < glm::length(Vec2(a.b.x - a.a.x, a.b.z - a.a.z)) - 6.0f; s += 24.0f) ++lamps;
   for (bool night : {false, true}) {
     World world;
     CityVisualStats st;
