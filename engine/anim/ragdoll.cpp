@@ -384,6 +384,24 @@ RigidBody* Ragdoll::body(RagdollPart part) const {
 
 JointPose Ragdoll::rootPose() const { return poseOf(object()); }
 
+void Ragdoll::onStart() {
+  // Rigs driven from code (tests, tools) call modifyPose themselves.
+  if (Animator* a = object().getComponent<Animator>()) {
+    animator_ = a;
+    a->addModifier(*this, *this, kRagdollStageOrder);
+  }
+}
+
+void Ragdoll::modifyPose(PoseView& view) {
+  if (applied_ == RagdollState::Animated && !limp_pending_ && !kinematic_when_animated && built_) {
+    animated_ = view.local;  // kept for going limp; nothing else to do
+    have_pose_ = true;
+    return;
+  }
+  modifyPose(view.skeleton, view.local);
+  view.updateModel();
+}
+
 void Ragdoll::onEnable() {
   if (built_ && kinematic_when_animated && applied_ == RagdollState::Animated) setPartsActive(true);
 }
@@ -397,6 +415,7 @@ void Ragdoll::onDisable() {
 }
 
 void Ragdoll::onDestroy() {
+  if (Animator* a = animator_.get()) a->removeModifier(*this);
   for (Part& p : parts_)
     if (Object* o = p.object.get()) world().destroy(o);
   parts_.clear();

@@ -25,14 +25,17 @@
 // calls onRagdollStarted on every behaviour there that is a RagdollListener;
 // being animated again calls onRagdollRecovered.
 //
-// The animation pass calls modifyPose right after the pose is sampled and
-// before IK (the animator's post-pose stage). The joints' limits count from
-// the skeleton's rest pose, whatever pose the character goes limp in.
+// The ragdoll is the last stage of the Animator on its object (registered on
+// start, order kRagdollStageOrder, after the IK): a limp body overrides the
+// sampled and bent pose, and getting up blends back to it. The joints'
+// limits count from the skeleton's rest pose, whatever pose the character
+// goes limp in.
 //
 // Scene data: {"type": "Ragdoll", "time_to_get_up": 3, "total_mass": 70}
 #include <array>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/anim/pose.h"
 #include "engine/anim/ragdoll_layout.h"
 #include "engine/anim/skeleton.h"
@@ -48,6 +51,8 @@ namespace engine::anim {
 
 enum class RagdollState : uint8_t { Animated = 0, Ragdolled = 1, GettingUp = 2 };
 
+inline constexpr int kRagdollStageOrder = 200;
+
 // Behaviours on the character's object that want to hear of the ragdoll.
 class RagdollListener {
  public:
@@ -58,7 +63,7 @@ class RagdollListener {
   ~RagdollListener() = default;
 };
 
-class Ragdoll : public Behaviour {
+class Ragdoll : public Behaviour, public PoseModifier {
  public:
   // --- scene data ---------------------------------------------------------
   RagdollState state = RagdollState::Animated;
@@ -91,8 +96,10 @@ class Ragdoll : public Behaviour {
   // bodies' (limp) or the blend back (getting up). `pose` is the local
   // pose of `skeleton`, relative to this object.
   void modifyPose(const Skeleton& skeleton, LocalPose& pose);
+  void modifyPose(PoseView& view) override;
 
   void update() override;
+  void onStart() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
@@ -138,6 +145,7 @@ class Ragdoll : public Behaviour {
   // The character's own physics, switched off while limp.
   std::vector<Collider*> own_colliders_;
   std::vector<bool> own_colliders_enabled_;
+  Handle<Animator> animator_;
   bool own_body_was_kinematic_ = false;
 };
 
