@@ -1,11 +1,17 @@
 // Foot placement on a step: a foot over higher ground is raised onto it, a
 // foot over an edge is lowered with the hips, the sole follows a slope, the
-// three switches, and rays that skip the character's own collider.
+// three switches, and rays that skip the character's own collider; scene
+// data of the character's IK components.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 
+#include "engine/anim/character_ik.h"
 #include "engine/anim/foot_placement.h"
+#include "engine/anim/ragdoll.h"
+#include "engine/core/scene_library.h"
 #include "engine/anim/ragdoll_layout.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -126,6 +132,49 @@ TEST_F(FootPlacementTest, TheSoleFollowsASlopeWithinItsTilt) {
   feet->max_foot_tilt = 4.0f;
   settle(0.02f);
   EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(ik.goal(IKLimb::LeftFoot).rotation * kUp, kUp), -1.0f, 1.0f))), 4.0f, 0.5f);
+}
+
+}  // namespace
+}  // namespace engine::anim::test
+
+// Scene data for the character's IK, foot placement and ragdoll components.
+namespace engine::anim::test {
+namespace {
+
+TEST(CharacterComponentsData, SwitchesLayersAndTimesComeFromSceneData) {
+  Log::setEcho(false);
+  World world;
+  installPhysics(world);
+  world.scenes().addScene("Player", nlohmann::json::parse(R"({"objects": [
+    {"name": "Player", "components": [
+      {"type": "FootPlacement", "smooth_ik_transition": false, "block_body_positioning": true,
+       "dynamic_body_placing": false, "ground_layers": ["Default", "Terrain"], "max_pelvis_drop": 0.3},
+      {"type": "Ragdoll", "time_to_get_up": 900, "get_up_time": 0.8, "total_mass": 80,
+       "kinematic_when_animated": true, "ground_layers": [0, 9]},
+      {"type": "CharacterIK", "ik_enabled": false}]}]})"));
+  ASSERT_TRUE(world.loadSceneNow("Player"));
+  Object* player = world.find("Player");
+  auto* feet = player->getComponent<FootPlacement>();
+  auto* ragdoll = player->getComponent<Ragdoll>();
+  auto* ik = player->getComponent<CharacterIK>();
+  ASSERT_TRUE(feet && ragdoll && ik);
+  EXPECT_FALSE(feet->smooth_ik_transition);
+  EXPECT_TRUE(feet->block_body_positioning);
+  EXPECT_FALSE(feet->dynamic_body_placing);
+  EXPECT_EQ(feet->ground_layers, LayerMask::layer(kLayerDefault) | LayerMask::layer(kLayerTerrain));
+  EXPECT_FLOAT_EQ(feet->max_pelvis_drop, 0.3f);
+  EXPECT_FLOAT_EQ(ragdoll->time_to_get_up, 900.0f);
+  EXPECT_FLOAT_EQ(ragdoll->get_up_time, 0.8f);
+  EXPECT_FLOAT_EQ(ragdoll->total_mass, 80.0f);
+  EXPECT_TRUE(ragdoll->kinematic_when_animated);
+  EXPECT_EQ(ragdoll->ground_layers, feet->ground_layers);
+  EXPECT_FALSE(ik->ik_enabled);
+
+  // A bad value stops the load with a line naming the field.
+  world.scenes().addScene("Bad", nlohmann::json::parse(R"({"objects": [
+    {"name": "Player", "components": [{"type": "Ragdoll", "time_to_get_up": "soon"}]}]})"));
+  EXPECT_FALSE(world.loadSceneNow("Bad"));
+  EXPECT_TRUE(Log::contains(LogLevel::Error, "time_to_get_up"));
 }
 
 }  // namespace
