@@ -24,6 +24,7 @@ std::array<Color, kSkinRegionCount> SkinnedMeshRenderer::defaultColors() {
 }
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer() { ComponentList<SkinnedMeshRenderer>::remove(this, list_slot_); }
+void SkinnedMeshRenderer::onStart() { followAnimator(); }
 void SkinnedMeshRenderer::onEnable() { ComponentList<SkinnedMeshRenderer>::add(this, list_slot_); }
 void SkinnedMeshRenderer::onDisable() { ComponentList<SkinnedMeshRenderer>::remove(this, list_slot_); }
 
@@ -51,14 +52,18 @@ bool SkinnedMeshRenderer::followAnimator() {
     a = object().getComponent<anim::Animator>();
     animator_ = Handle<anim::Animator>(a);
     given_skeleton_ = nullptr;
+    animator_pose_version_ = UINT64_MAX;
     if (!a) return false;
   }
   if (skeleton && given_skeleton_ != skeleton.get()) {
     a->setSkeleton(*skeleton);
     given_skeleton_ = skeleton.get();
+    animator_pose_version_ = UINT64_MAX;
   }
   const std::vector<Mat4>& model = a->modelPose();
   if (model.empty() || model.size() != bone_pose_.size()) return false;
+  if (a->poseVersion() == animator_pose_version_) return true;  // no new pose since the last copy
+  animator_pose_version_ = a->poseVersion();
   setBonePose(model);
   return true;
 }

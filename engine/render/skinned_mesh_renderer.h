@@ -80,6 +80,8 @@ class SkinnedMeshRenderer : public Behaviour {
   static std::array<Color, kSkinRegionCount> defaultColors();
 
   ~SkinnedMeshRenderer() override;
+  // Hands the rig to the object's Animator before its first evaluation.
+  void onStart() override;
   void onEnable() override;
   void onDisable() override;
 
@@ -90,6 +92,7 @@ class SkinnedMeshRenderer : public Behaviour {
   std::vector<Mat4> bone_pose_;
   Handle<anim::Animator> animator_;
   const anim::Skeleton* given_skeleton_ = nullptr;  // what the animator was handed
+  uint64_t animator_pose_version_ = UINT64_MAX;     // its pose last copied
   uint64_t pose_version_ = 0;
   mutable uint64_t sphere_pose_ = UINT64_MAX, sphere_transform_ = UINT64_MAX;
   mutable Vec4 sphere_{0.0f};

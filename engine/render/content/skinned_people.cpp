@@ -43,6 +43,7 @@ void applyLook(SkinnedMeshRenderer& r, const HumanoidBody& body, const PersonLoo
   r.colors = look.regionColors();
   r.parts = look.parts;
   r.texture = look.texture.empty() ? TextureRef() : TextureRef(look.texture);
+  r.followAnimator();  // an animator already there gets the new rig now
 }
 
 Object* buildSkinnedPerson(World& world, const PersonLookData& look, Object* parent, std::string name) {

@@ -8,6 +8,7 @@
 #include "engine/anim/anim_library.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/pose.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/content/humanoid.h"
@@ -314,11 +315,15 @@ TEST(SkinnedBatching, BoundsFollowThePose) {
 }
 
 TEST(SkinnedAnimation, AnAnimatorOnThePersonPosesItsBodyAndKeepsItWhenOff) {
+  Log::setEcho(false);
+  Log::clear();
   World world;
   Object* p = world.createObject("Person");
+  // The animator first, the body after (the order of scene data): the rig
+  // reaches the animator before it first plays.
+  auto* a = p->addComponent<anim::Animator>();
   auto* r = p->addComponent<SkinnedMeshRenderer>();
   applyLook(*r, *humanoidBody(BodyShape{}), PersonLookData{});
-  auto* a = p->addComponent<anim::Animator>();
   std::string error;
   std::shared_ptr<const anim::Clip> wave =
       anim::parseClip(R"({"length": 1, "loop": true, "tracks": {"LeftUpperArm": {"rot": [[0, [0, 0, -120]], [1, [0, 0, -120]]]}}})",
@@ -330,9 +335,9 @@ TEST(SkinnedAnimation, AnAnimatorOnThePersonPosesItsBodyAndKeepsItWhenOff) {
   ASSERT_TRUE(a->controllerData()) << error;
   const int hand = r->skeleton->find(HumanBone::LeftHand);
   const Vec3 rest(r->bonePose()[size_t(hand)][3]);
-  SkinnedFrame frame;
-  frame.begin(world);  // hands the animator the rig
   for (int i = 0; i < 3; ++i) world.frame(1.0f / 60.0f);
+  EXPECT_EQ(Log::count(LogLevel::Error), 0u) << "no complaint about missing bone objects";
+  SkinnedFrame frame;
   frame.begin(world);
   const Vec3 raised(static_cast<const SkinnedMeshRenderer*>(r)->bonePose()[size_t(hand)][3]);
   EXPECT_GT(raised.y, rest.y + 0.6f) << "the hand goes up with the arm";
