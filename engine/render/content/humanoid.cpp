@@ -492,7 +492,6 @@ SkinnedMesh buildHumanoidMesh(const anim::Skeleton& k, const BodyShape& shape_in
       out.add(t, SkinRegion::Shoes, [b_to](const Vec3&) { return Influences{{b_to, 1.0f}}; });
     }
   }
-  (void)b_head;
   mesh.computeBounds();
   return mesh;
 }

@@ -136,6 +136,34 @@ TEST_F(SkinnedGles, SkinningShadersCompileAsGles300AndDraw) {
   EXPECT_EQ(renderer_->backend().dialect(), gl::GlslDialect::Es300);
 }
 
+TEST_F(SkinnedGl, APersonCastsTheSunsShadowOnTheGroundUnlessToldNot) {
+  Camera* cam = flatCamera({3.0f, 4.0f, 0.7f}, {0, 0, 0.7f}, 50);
+  Object* sun = world_->createObject("Sun");
+  sun->setEulerAngles({60, 0, 0});  // 60 degrees down, towards +z
+  auto* l = sun->addComponent<Light>();
+  l->kind = LightKind::Directional;
+  l->shadows = true;
+  ground();
+  const auto body = humanoidBody(BodyShape{});
+  auto* r = world_->createObject("P")->addComponent<SkinnedMeshRenderer>();
+  applyLook(*r, *body, PersonLookData{});
+  // The chest (1.2 m up) throws its shadow 1.2 / tan(60) = 0.69 m towards +z.
+  auto brightness = [&](const Vec3& at) {
+    frame();
+    std::vector<uint8_t> px;
+    Resolution size;
+    EXPECT_TRUE(renderer_->readWindow(px, size));
+    const Vec3 sp = cam->worldToScreenPoint(at, size.width, size.height);
+    const Vec3 c = meanColour(px, size.width, int(sp.x) - 2, int(sp.y) - 2, int(sp.x) + 3, int(sp.y) + 3);
+    return c.r + c.g + c.b;
+  };
+  const Vec3 shade(0, 0, 0.69f), open(-1.2f, 0, 0.69f);
+  const float in_shade = brightness(shade), in_sun = brightness(open);
+  EXPECT_LT(in_shade, in_sun * 0.75f) << "the body's shadow darkens the ground";
+  r->cast_shadows = false;
+  EXPECT_GT(brightness(shade), in_sun * 0.9f) << "no shadow when it casts none";
+}
+
 TEST_F(SkinnedGl, FortyPeopleInOneViewAreAHandfulOfDrawCalls) {
   gameWorld();
   addSunAndSky(*world_, false);
