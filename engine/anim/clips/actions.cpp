@@ -1,7 +1,7 @@
 // The action clips of the set, as key stances (keyed.h). Positions are in
 // the root's space of the authoring rig (feet on the origin, +z forward,
 // left -x), metres; angles in degrees. Shoulder joints stand at about
-// (+-0.23, 1.47, 0), the hips at 0.93 when standing easy.
+// (+-0.19, 1.42, 0), the hips at 0.92 when standing easy.
 #include <cmath>
 
 #include "engine/anim/clips/clip_set.h"
@@ -9,6 +9,8 @@
 
 namespace engine::anim::clips {
 namespace {
+
+constexpr float kHipsRest = 0.94f;  // m, the hips joint in the rest pose
 
 // Standing easy: knees soft, feet a little apart and turned out.
 Stance easy(float drop = 0.02f) {
@@ -26,8 +28,8 @@ constexpr Vec3 kFingersForward{-90, 0, 0};
 
 // Rifle carried across the chest, muzzle forward and a little down.
 void rifleReady(Stance& s) {
-  s.right_arm = Limb::hand({0.15f, 1.13f, 0.22f}, {-80, -10, 0}, {0.7f, -0.5f, -0.5f});
-  s.left_arm = Limb::hand({-0.02f, 1.17f, 0.44f}, {-75, 20, 60}, {-0.6f, -0.8f, 0.0f});
+  s.right_arm = Limb::hand({0.14f, 1.1f, 0.22f}, {-80, -10, 0}, {0.7f, -0.5f, -0.5f});
+  s.left_arm = Limb::hand({-0.02f, 1.13f, 0.42f}, {-75, 20, 60}, {-0.6f, -0.8f, 0.0f});
   s.spine = {2, 6, 0};
   s.chest = {1, 4, 0};
 }
@@ -39,8 +41,8 @@ void rifleAim(Stance& s) {
   s.upper_chest = {0, 4, 0};
   s.neck = {4, -10, 4};
   s.head = {6, -10, 6};
-  s.right_arm = Limb::hand({0.12f, 1.33f, 0.24f}, {-90, -8, 0}, {0.8f, -0.4f, -0.4f});
-  s.left_arm = Limb::hand({-0.02f, 1.35f, 0.46f}, {-88, 15, 70}, {-0.5f, -0.9f, 0.0f});
+  s.right_arm = Limb::hand({0.11f, 1.28f, 0.22f}, {-90, -8, 0}, {0.8f, -0.4f, -0.4f});
+  s.left_arm = Limb::hand({-0.02f, 1.30f, 0.43f}, {-88, 15, 70}, {-0.5f, -0.9f, 0.0f});
 }
 
 // Pistol held low in both hands.
@@ -53,8 +55,8 @@ void pistolReady(Stance& s) {
 void pistolAim(Stance& s) {
   s.spine = {2, 0, 0};
   s.head = {4, 0, 0};
-  s.right_arm = Limb::hand({0.07f, 1.38f, 0.47f}, kFingersForward, {0.6f, -0.6f, -0.3f});
-  s.left_arm = Limb::hand({0.02f, 1.35f, 0.44f}, {-90, 10, 50}, {-0.6f, -0.6f, -0.3f});
+  s.right_arm = Limb::hand({0.06f, 1.33f, 0.44f}, kFingersForward, {0.6f, -0.6f, -0.3f});
+  s.left_arm = Limb::hand({0.02f, 1.30f, 0.41f}, {-90, 10, 50}, {-0.6f, -0.6f, -0.3f});
 }
 
 // Fists up, left foot forward.
@@ -66,8 +68,8 @@ Stance guard() {
   s.spine = {6, 6, 0};
   s.chest = {4, 4, 0};
   s.head = {-4, -18, 0};
-  s.left_arm = Limb::hand({-0.13f, 1.42f, 0.3f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
-  s.right_arm = Limb::hand({0.1f, 1.40f, 0.2f}, {-100, 0, -80}, {0.5f, -0.8f, 0.0f});
+  s.left_arm = Limb::hand({-0.12f, 1.37f, 0.28f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
+  s.right_arm = Limb::hand({0.1f, 1.35f, 0.19f}, {-100, 0, -80}, {0.5f, -0.8f, 0.0f});
   return s;
 }
 
@@ -203,7 +205,7 @@ Clip roll() {
   auto tucked = [](float pitch, float height, float z) {
     Stance s;
     s.root = {0, 0, z};
-    s.hips = {0, height - 0.95f, 0};
+    s.hips = {0, height - kHipsRest, 0};
     s.hips_turn = {pitch, 0, 0};
     s.spine = {25, 0, 0};
     s.chest = {20, 0, 0};
@@ -266,8 +268,9 @@ Clip fire(const char* name, void (*hold)(Stance&), float kick) {
   }
   hit.upper_chest.x -= 40.0f * kick;
   hit.head.x -= 30.0f * kick;
+  // No events: pedestrians and officers play these, and the weapon throws
+  // its own casings.
   k.keys = {{0.0f, s}, {0.04f, hit}, {0.3f, s}};
-  k.events = {{0.05f, "bulletcasing"}};
   return makeKeyed(k);
 }
 
@@ -278,7 +281,7 @@ Clip reload() {
   KeyedSettings k = keyed(clip::kReload, 2.0f, false);
   Stance s = easy();
   rifleReady(s);
-  const Vec3 mag{0.06f, 1.08f, 0.32f};
+  const Vec3 mag{0.05f, 1.04f, 0.3f};
   auto leftAt = [&](Vec3 wrist, Vec3 turn) {
     Stance x = s;
     x.left_arm = Limb::hand(wrist, turn, {-0.6f, -0.8f, -0.1f});
@@ -308,9 +311,9 @@ Clip pullBolt() {
     x.right_arm = Limb::hand(wrist, turn, {0.8f, -0.5f, -0.2f});
     return x;
   };
-  Stance lift = rightAt({0.12f, 1.38f, 0.32f}, {-60, 0, -40});
-  Stance back = rightAt({0.14f, 1.39f, 0.2f}, {-60, 0, -40});
-  Stance home = rightAt({0.12f, 1.38f, 0.32f}, {-60, 0, -40});
+  Stance lift = rightAt({0.11f, 1.33f, 0.3f}, {-60, 0, -40});
+  Stance back = rightAt({0.13f, 1.34f, 0.19f}, {-60, 0, -40});
+  Stance home = rightAt({0.11f, 1.33f, 0.3f}, {-60, 0, -40});
   k.keys = {{0.0f, s}, {0.15f, lift}, {0.35f, back}, {0.5f, home}, {0.7f, s}, {0.8f, s}};
   k.events = {{0.02f, "noik"}, {0.35f, "bulletcasing"}, {0.72f, "ik"}};
   return makeKeyed(k);
@@ -331,7 +334,7 @@ Clip punch1() {
   s.hips_turn = {0, 22, 0};
   s.spine = {8, 10, 0};
   s.chest = {4, 8, 0};
-  s.left_arm = Limb::hand({-0.06f, 1.43f, 0.66f}, {-95, 0, 80}, {-1.0f, -0.2f, 0.0f});
+  s.left_arm = Limb::hand({-0.06f, 1.38f, 0.58f}, {-95, 0, 80}, {-1.0f, -0.2f, 0.0f});
   return punch(clip::kPunch1, 0.45f, 0.12f, "Lpunch", s);
 }
 
@@ -341,8 +344,8 @@ Clip punch2() {
   s.spine = {10, -16, 0};
   s.chest = {6, -12, 0};
   s.right_leg = Limb::foot({0.15f, kAnkleHeight + 0.03f, -0.14f}, {12, 25, 0});  // heel up, on the ball
-  s.right_arm = Limb::hand({0.0f, 1.42f, 0.66f}, {-95, 0, -80}, {1.0f, -0.2f, 0.0f});
-  s.left_arm = Limb::hand({-0.14f, 1.38f, 0.22f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
+  s.right_arm = Limb::hand({0.0f, 1.37f, 0.58f}, {-95, 0, -80}, {1.0f, -0.2f, 0.0f});
+  s.left_arm = Limb::hand({-0.13f, 1.33f, 0.2f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
   return punch(clip::kPunch2, 0.5f, 0.15f, "Rpunch", s);
 }
 
@@ -359,7 +362,7 @@ Clip punch3() {
   up.hips_turn = {0, -6, 0};
   up.spine = {-4, -10, -4};
   up.head = {-10, -10, 0};
-  up.left_arm = Limb::hand({-0.04f, 1.62f, 0.42f}, {-150, 0, 80}, {-0.4f, -0.9f, 0.2f});
+  up.left_arm = Limb::hand({-0.04f, 1.55f, 0.38f}, {-150, 0, 80}, {-0.4f, -0.9f, 0.2f});
   k.keys = {{0.0f, g}, {0.14f, load}, {0.24f, up}, {0.36f, up}, {0.7f, g}};
   k.events = {{0.02f, "nomove"}, {0.24f, "uppunch"}, {0.6f, "move"}};
   return makeKeyed(k);
@@ -387,7 +390,7 @@ Clip hit(const char* name, float dir) {
 // 90 face down), `z` along the root's z from where the body stood.
 Stance lying(float pitch, float z) {
   Stance s;
-  s.hips = {0.02f, 0.13f - 0.95f, z};
+  s.hips = {0.02f, 0.13f - kHipsRest, z};
   s.hips_turn = {pitch, 8, 0};
   s.spine = {pitch > 0 ? -4.0f : 2.0f, 0, 2};
   s.neck = {pitch > 0 ? -20.0f : 8.0f, 0, 0};
@@ -418,8 +421,9 @@ Clip deathBack() {
   tip.right_leg = Limb::angles({-70, 0, 6}, {90, 0, 0}, {20, 0, 0});
   Stance down = lying(-88.0f, -0.65f);
   Stance rest = lying(-92.0f, -0.68f);
+  // No events: every character dies with it (the player's dead frame turns
+  // its IK off itself).
   k.keys = {{0.0f, a}, {0.3f, buckle}, {0.75f, tip}, {1.05f, down}, {1.4f, rest}};
-  k.events = {{0.0f, "noik"}};
   return makeKeyed(k);
 }
 
@@ -445,7 +449,6 @@ Clip deathFront() {
   Stance down = lying(88.0f, 0.55f);
   Stance rest = lying(91.0f, 0.58f);
   k.keys = {{0.0f, a}, {0.35f, knees}, {0.8f, tip}, {1.05f, down}, {1.4f, rest}};
-  k.events = {{0.0f, "noik"}};
   return makeKeyed(k);
 }
 
@@ -455,7 +458,7 @@ Clip deathFront() {
 
 Stance seated() {
   Stance s;
-  s.hips = {0, kSeatHeight + 0.1f - 0.95f, 0};
+  s.hips = {0, kSeatHeight + 0.1f - kHipsRest, 0};
   s.hips_turn = {-18, 0, 0};
   s.spine = {4, 0, 0};
   s.chest = {4, 0, 0};
@@ -590,7 +593,7 @@ Stance riding(float lean) {
   // lean: -1 full left .. 1 full right. The rider hangs into the turn: hips
   // off the inside, inner knee out, head level.
   Stance s;
-  s.hips = {0.06f * lean, 0.72f - 0.95f, -0.12f};
+  s.hips = {0.06f * lean, 0.72f - kHipsRest, -0.12f};
   s.hips_turn = {-30, 0, -12.0f * lean};
   s.spine = {30, 0, -4.0f * lean};
   s.chest = {12, 0, -3.0f * lean};

@@ -74,7 +74,7 @@ std::vector<GaitSettings> gaitSettings() {
   out.push_back(walk(clip::kWalk, {0, 0, 1.5f}));
   out.push_back(run(clip::kRun, {0, 0, 4.5f}, 0.64f, 0.27f));
   {
-    GaitSettings g = run(clip::kSprint, {0, 0, 6.0f}, 0.56f, 0.21f);
+    GaitSettings g = run(clip::kSprint, {0, 0, 6.0f}, 0.52f, 0.2f);
     g.stance_shift = 0.08f;
     g.lean = 14.0f;
     g.arm_swing = 40.0f;
@@ -131,7 +131,8 @@ std::vector<GaitSettings> gaitSettings() {
     out.push_back(g);
   }
   for (const auto& d : dirs) {
-    GaitSettings g = run(std::string(clip::kArmedRunPrefix) + d.name, d.dir * 3.0f, 0.7f, 0.36f);
+    // Backwards the heel cannot roll the foot over: shorter stances.
+    GaitSettings g = run(std::string(clip::kArmedRunPrefix) + d.name, d.dir * 3.0f, 0.7f, d.dir.z < 0.0f ? 0.3f : 0.36f);
     g.lean = d.dir.z < 0.0f ? -2.0f : 6.0f;
     g.arm_swing = 10.0f;
     if (d.dir.x != 0.0f) {

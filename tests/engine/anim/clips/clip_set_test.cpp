@@ -220,14 +220,21 @@ TEST(ClipSet, EventsCallTheCharactersMethodsAtTheirMoments) {
       {clip::kRoll, {"roll", "rollout"}},
       {clip::kReload, {"noik", "reload", "ik"}},
       {clip::kPullBolt, {"noik", "bulletcasing", "ik"}},
-      {clip::kFireRifle, {"bulletcasing"}},
-      {clip::kFirePistol, {"bulletcasing"}},
+      // Clips other characters play call nothing: an event nobody on the
+      // object receives is an error line.
+      {clip::kFireRifle, {}},
+      {clip::kFirePistol, {}},
+      {clip::kDeathBack, {}},
+      {clip::kDeathFront, {}},
+      {clip::kWalk, {}},
+      {clip::kAimRifle, {}},
+      {clip::kAimPistol, {}},
+      {clip::kSit, {}},
+      {clip::kDrive, {}},
       {clip::kPunch1, {"Lpunch"}},
       {clip::kPunch2, {"Rpunch"}},
       {clip::kPunch3, {"nomove", "uppunch", "move"}},
       {clip::kLand, {"nomove", "move"}},
-      {clip::kDeathBack, {"noik"}},
-      {clip::kDeathFront, {"noik"}},
   };
   for (const Case& k : cases) {
     const Clip& c = clipNamed(k.clip);
