@@ -1,7 +1,7 @@
 // The action clips of the set, as key stances (keyed.h). Positions are in
 // the root's space of the authoring rig (feet on the origin, +z forward,
 // left -x), metres; angles in degrees. Shoulder joints stand at about
-// (+-0.19, 1.42, 0), the hips at 0.92 when standing easy.
+// (+-0.23, 1.49, 0), the hips at 0.93 when standing easy.
 #include <cmath>
 
 #include "engine/anim/clips/clip_set.h"
@@ -10,7 +10,7 @@
 namespace engine::anim::clips {
 namespace {
 
-constexpr float kHipsRest = 0.94f;  // m, the hips joint in the rest pose
+constexpr float kHipsRest = 0.95f;  // m, the hips joint in the rest pose
 
 // Standing easy: knees soft, feet a little apart and turned out.
 Stance easy(float drop = 0.02f) {
@@ -28,8 +28,8 @@ constexpr Vec3 kFingersForward{-90, 0, 0};
 
 // Rifle carried across the chest, muzzle forward and a little down.
 void rifleReady(Stance& s) {
-  s.right_arm = Limb::hand({0.14f, 1.1f, 0.22f}, {-80, -10, 0}, {0.7f, -0.5f, -0.5f});
-  s.left_arm = Limb::hand({-0.02f, 1.13f, 0.42f}, {-75, 20, 60}, {-0.6f, -0.8f, 0.0f});
+  s.right_arm = Limb::hand({0.15f, 1.13f, 0.22f}, {-80, -10, 0}, {0.7f, -0.5f, -0.5f});
+  s.left_arm = Limb::hand({-0.02f, 1.17f, 0.44f}, {-75, 20, 60}, {-0.6f, -0.8f, 0.0f});
   s.spine = {2, 6, 0};
   s.chest = {1, 4, 0};
 }
@@ -41,8 +41,8 @@ void rifleAim(Stance& s) {
   s.upper_chest = {0, 4, 0};
   s.neck = {4, -10, 4};
   s.head = {6, -10, 6};
-  s.right_arm = Limb::hand({0.11f, 1.28f, 0.22f}, {-90, -8, 0}, {0.8f, -0.4f, -0.4f});
-  s.left_arm = Limb::hand({-0.02f, 1.30f, 0.43f}, {-88, 15, 70}, {-0.5f, -0.9f, 0.0f});
+  s.right_arm = Limb::hand({0.12f, 1.33f, 0.24f}, {-90, -8, 0}, {0.8f, -0.4f, -0.4f});
+  s.left_arm = Limb::hand({-0.02f, 1.35f, 0.46f}, {-88, 15, 70}, {-0.5f, -0.9f, 0.0f});
 }
 
 // Pistol held low in both hands.
@@ -55,8 +55,8 @@ void pistolReady(Stance& s) {
 void pistolAim(Stance& s) {
   s.spine = {2, 0, 0};
   s.head = {4, 0, 0};
-  s.right_arm = Limb::hand({0.06f, 1.33f, 0.44f}, kFingersForward, {0.6f, -0.6f, -0.3f});
-  s.left_arm = Limb::hand({0.02f, 1.30f, 0.41f}, {-90, 10, 50}, {-0.6f, -0.6f, -0.3f});
+  s.right_arm = Limb::hand({0.07f, 1.38f, 0.47f}, kFingersForward, {0.6f, -0.6f, -0.3f});
+  s.left_arm = Limb::hand({0.02f, 1.35f, 0.44f}, {-90, 10, 50}, {-0.6f, -0.6f, -0.3f});
 }
 
 // Fists up, left foot forward.
@@ -68,8 +68,8 @@ Stance guard() {
   s.spine = {6, 6, 0};
   s.chest = {4, 4, 0};
   s.head = {-4, -18, 0};
-  s.left_arm = Limb::hand({-0.12f, 1.37f, 0.28f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
-  s.right_arm = Limb::hand({0.1f, 1.35f, 0.19f}, {-100, 0, -80}, {0.5f, -0.8f, 0.0f});
+  s.left_arm = Limb::hand({-0.13f, 1.42f, 0.3f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
+  s.right_arm = Limb::hand({0.1f, 1.40f, 0.2f}, {-100, 0, -80}, {0.5f, -0.8f, 0.0f});
   return s;
 }
 
@@ -281,7 +281,7 @@ Clip reload() {
   KeyedSettings k = keyed(clip::kReload, 2.0f, false);
   Stance s = easy();
   rifleReady(s);
-  const Vec3 mag{0.05f, 1.04f, 0.3f};
+  const Vec3 mag{0.06f, 1.08f, 0.32f};
   auto leftAt = [&](Vec3 wrist, Vec3 turn) {
     Stance x = s;
     x.left_arm = Limb::hand(wrist, turn, {-0.6f, -0.8f, -0.1f});
@@ -311,9 +311,9 @@ Clip pullBolt() {
     x.right_arm = Limb::hand(wrist, turn, {0.8f, -0.5f, -0.2f});
     return x;
   };
-  Stance lift = rightAt({0.11f, 1.33f, 0.3f}, {-60, 0, -40});
-  Stance back = rightAt({0.13f, 1.34f, 0.19f}, {-60, 0, -40});
-  Stance home = rightAt({0.11f, 1.33f, 0.3f}, {-60, 0, -40});
+  Stance lift = rightAt({0.12f, 1.38f, 0.32f}, {-60, 0, -40});
+  Stance back = rightAt({0.14f, 1.39f, 0.2f}, {-60, 0, -40});
+  Stance home = rightAt({0.12f, 1.38f, 0.32f}, {-60, 0, -40});
   k.keys = {{0.0f, s}, {0.15f, lift}, {0.35f, back}, {0.5f, home}, {0.7f, s}, {0.8f, s}};
   k.events = {{0.02f, "noik"}, {0.35f, "bulletcasing"}, {0.72f, "ik"}};
   return makeKeyed(k);
@@ -334,7 +334,7 @@ Clip punch1() {
   s.hips_turn = {0, 22, 0};
   s.spine = {8, 10, 0};
   s.chest = {4, 8, 0};
-  s.left_arm = Limb::hand({-0.06f, 1.38f, 0.58f}, {-95, 0, 80}, {-1.0f, -0.2f, 0.0f});
+  s.left_arm = Limb::hand({-0.06f, 1.43f, 0.62f}, {-95, 0, 80}, {-1.0f, -0.2f, 0.0f});
   return punch(clip::kPunch1, 0.45f, 0.12f, "Lpunch", s);
 }
 
@@ -344,8 +344,8 @@ Clip punch2() {
   s.spine = {10, -16, 0};
   s.chest = {6, -12, 0};
   s.right_leg = Limb::foot({0.15f, kAnkleHeight + 0.03f, -0.14f}, {12, 25, 0});  // heel up, on the ball
-  s.right_arm = Limb::hand({0.0f, 1.37f, 0.58f}, {-95, 0, -80}, {1.0f, -0.2f, 0.0f});
-  s.left_arm = Limb::hand({-0.13f, 1.33f, 0.2f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
+  s.right_arm = Limb::hand({0.0f, 1.42f, 0.62f}, {-95, 0, -80}, {1.0f, -0.2f, 0.0f});
+  s.left_arm = Limb::hand({-0.14f, 1.38f, 0.22f}, {-100, 0, 80}, {-0.5f, -0.8f, 0.0f});
   return punch(clip::kPunch2, 0.5f, 0.15f, "Rpunch", s);
 }
 
@@ -362,7 +362,7 @@ Clip punch3() {
   up.hips_turn = {0, -6, 0};
   up.spine = {-4, -10, -4};
   up.head = {-10, -10, 0};
-  up.left_arm = Limb::hand({-0.04f, 1.55f, 0.38f}, {-150, 0, 80}, {-0.4f, -0.9f, 0.2f});
+  up.left_arm = Limb::hand({-0.04f, 1.62f, 0.42f}, {-150, 0, 80}, {-0.4f, -0.9f, 0.2f});
   k.keys = {{0.0f, g}, {0.14f, load}, {0.24f, up}, {0.36f, up}, {0.7f, g}};
   k.events = {{0.02f, "nomove"}, {0.24f, "uppunch"}, {0.6f, "move"}};
   return makeKeyed(k);

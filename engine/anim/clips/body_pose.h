@@ -18,17 +18,17 @@ inline float sideSign(Side s) { return s == Side::Left ? -1.0f : 1.0f; }  // x o
 
 // The rig the clips are authored on: the game's humanoid rig for a 1.8 m
 // person of average build (engine/render/content/humanoid.h; a test checks
-// the two agree): hips 0.94 m up, hip joints 0.88 m, 0.42 m thigh and 0.38 m
-// shin, ankles 0.08 m above the soles, shoulder joints 1.42 m up and 0.38 m
-// apart, 0.29 m upper arm and 0.26 m forearm. Rest pose: standing, arms
-// hanging at the sides, every rest rotation the identity.
+// the two agree): hip joints 0.95 m up, 0.44 m thigh and shin, ankles 0.07 m
+// above the soles, shoulder joints 1.49 m up and 0.46 m apart, 0.30 m upper
+// arm and 0.27 m forearm. Rest pose: standing, arms hanging at the sides,
+// every rest rotation the identity.
 const Skeleton& authoringSkeleton();
 
 // Points of a foot in the foot bone's space (m): where the sole touches the
 // ground, for the foot-sliding measure and for planting feet.
-inline constexpr Vec3 kHeelPoint{0.0f, -0.08f, -0.06f};
-inline constexpr Vec3 kBallPoint{0.0f, -0.08f, 0.13f};  // under the toes joint
-inline constexpr float kAnkleHeight = 0.08f;            // m, ankle above a flat sole
+inline constexpr Vec3 kHeelPoint{0.0f, -0.07f, -0.05f};
+inline constexpr Vec3 kBallPoint{0.0f, -0.07f, 0.13f};  // under the toes joint
+inline constexpr float kAnkleHeight = 0.07f;            // m, ankle above a flat sole
 
 class BodyPose {
  public:
