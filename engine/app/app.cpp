@@ -123,6 +123,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
     trace_ptr = trace.get();
   }
 
+  app.on_pointer_capture = [plat](bool captured) { plat->capturePointer(captured); };
   app.on_target_frame_rate = [plat](int fps) {
     if (fps > 0) plat->setFrameRateTarget(fps);
   };

@@ -174,6 +174,14 @@ std::string checkLine(const std::vector<std::string>& w) {
     if (w[2] != "down" && w[2] != "up" && w[2] != "press") return "key: expected down, up or press";
     return {};
   }
+  if (cmd == "pad") {
+    if (auto e = need(3, "pad <button> down|up|press"); !e.empty()) return e;
+    if (!gamepadButtonFromName(w[1]))
+      return "unknown gamepad button '" + w[1] + "' (a b x y leftshoulder rightshoulder leftstick rightstick back "
+             "start dpadup dpaddown dpadleft dpadright)";
+    if (w[2] != "down" && w[2] != "up" && w[2] != "press") return "pad: expected down, up or press";
+    return {};
+  }
   if (cmd == "hold-key") {
     if (auto e = first(need(3, "hold-key <Name> <seconds>"), numbers(2, 3)); !e.empty()) return e;
     if (!keyFromName(w[1])) return "unknown key '" + w[1] + "'";
@@ -419,6 +427,8 @@ Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
   for (const auto& k : keys_to_release_)
     if (auto key = keyFromName(k)) input.setKey(*key, false);
   keys_to_release_.clear();
+  for (GamepadButton b : pads_to_release_) input.setGamepadButton(b, false);
+  pads_to_release_.clear();
   releaseTimed(world);
   if (!advanceFingers(world, host)) {
     failure_ = "script " + name_ + ":" + std::to_string(fingers_.front().line) +
@@ -438,7 +448,8 @@ Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
     const Command& c = commands_[next_++];
     const State s = run(c, world, host);
     if (s == State::Failed) return s;
-    if (wait_frames_ > 0 || wait_until_ >= 0.0 || !keys_to_release_.empty() || !fingers_.empty()) {
+    if (wait_frames_ > 0 || wait_until_ >= 0.0 || !keys_to_release_.empty() || !pads_to_release_.empty() ||
+        !fingers_.empty()) {
       if (wait_frames_ > 0) --wait_frames_;
       return State::Running;
     }
@@ -504,6 +515,13 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     }
     return State::Running;
   }
+  if (cmd == "pad") {
+    const GamepadButton b = *gamepadButtonFromName(w[1]);
+    world.input().setGamepadButton(b, w[2] != "up");
+    if (w[2] == "press") pads_to_release_.push_back(b);
+    trace({{"pad", std::string(gamepadButtonName(b))}, {"state", w[2]}});
+    return State::Running;
+  }
   if (cmd == "hold-key") {
     const Key key = *keyFromName(w[1]);
     std::erase_if(timed_, [&](const Timed& t) { return t.axis < 0 && keyFromName(t.key) == key; });
@@ -532,6 +550,7 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
       fingers_.clear();
       timed_.clear();
       keys_to_release_.clear();
+      pads_to_release_.clear();
     }
     trace({});
     world.applicationPause(leaving);

@@ -36,6 +36,9 @@
 //                                       (-1..1, y up) lefttrigger righttrigger (0..1);
 //                                       kept until set again, or back to 0 after
 //                                       <seconds>; the script goes on meanwhile
+//   pad <button> down|up|press          a gamepad button: a b x y leftshoulder
+//                                       rightshoulder leftstick rightstick back start
+//                                       dpadup dpaddown dpadleft dpadright
 //   tilt <x> <y> <z>                    device acceleration in g
 // Application
 //   background / foreground             the app leaves / comes back, as a phone
@@ -79,6 +82,7 @@
 // "script <file>:<line>: ..." and exit code 2. A failed expectation, or an
 // object or field that is not there when the line runs, stops the run with
 // the same prefix and exit code 1.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -90,6 +94,7 @@
 namespace engine {
 
 class World;
+enum class GamepadButton : uint8_t;  // engine/core/input.h
 class Object;
 class TraceWriter;
 
@@ -147,6 +152,7 @@ class Script {
   double wait_until_ = -1.0;
   int64_t wait_frames_ = 0;
   std::vector<std::string> keys_to_release_;
+  std::vector<GamepadButton> pads_to_release_;
   std::vector<Finger> fingers_;
   std::vector<Timed> timed_;
   int next_finger_ = 0;

@@ -40,6 +40,14 @@ class Application {
     if (on_target_frame_rate) on_target_frame_rate(target_frame_rate_);
   }
 
+  // Mouse look on desktop: the pointer hidden and held by the window.
+  bool pointerCaptured() const { return pointer_captured_; }
+  void setPointerCaptured(bool captured) {
+    if (captured == pointer_captured_) return;
+    pointer_captured_ = captured;
+    if (on_pointer_capture) on_pointer_capture(captured);
+  }
+
   // --- set by the app layer -----------------------------------------------
   void setDisplay(Resolution r) { display_ = r; }
   void setSystemLanguage(std::string language) { language_ = std::move(language); }
@@ -47,6 +55,8 @@ class Application {
   void setPausedFlag(bool paused) { paused_ = paused; }
   // Called when the game changes the resolution (the window applies it).
   std::function<void(Resolution, bool fullscreen)> on_resolution_change;
+  // Called when the game captures or frees the pointer (the window applies it).
+  std::function<void(bool captured)> on_pointer_capture;
   // Called when the game changes the target frame rate (the window applies it).
   std::function<void(int fps)> on_target_frame_rate;
   // Set by the renderer when there is one: saves the last frame as a PNG.
@@ -58,6 +68,7 @@ class Application {
   bool fullscreen_ = true;
   bool quit_requested_ = false;
   bool paused_ = false;
+  bool pointer_captured_ = false;
   int target_frame_rate_ = 0;
   std::string language_ = "English";
   std::string platform_ = "Linux";

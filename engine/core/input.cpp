@@ -19,6 +19,11 @@ constexpr std::string_view kAxisNames[] = {"leftx",  "lefty",       "rightx",
                                            "righty", "lefttrigger", "righttrigger"};
 static_assert(std::size(kAxisNames) == size_t(GamepadAxis::Count));
 
+constexpr std::string_view kPadButtonNames[] = {"a",         "b",          "x",       "y",          "leftshoulder",
+                                                "rightshoulder", "leftstick", "rightstick", "back", "start",
+                                                "dpadup",    "dpaddown",   "dpadleft", "dpadright"};
+static_assert(std::size(kPadButtonNames) == size_t(GamepadButton::Count));
+
 bool sameWord(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -39,6 +44,17 @@ std::optional<GamepadAxis> gamepadAxisFromName(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<GamepadButton> gamepadButtonFromName(std::string_view name) {
+  for (size_t i = 0; i < std::size(kPadButtonNames); ++i)
+    if (sameWord(kPadButtonNames[i], name)) return GamepadButton(i);
+  return std::nullopt;
+}
+
+std::string_view gamepadButtonName(GamepadButton button) {
+  const size_t i = size_t(button);
+  return i < std::size(kPadButtonNames) ? kPadButtonNames[i] : "none";
+}
+
 std::string_view gamepadAxisName(GamepadAxis axis) {
   const size_t i = size_t(axis);
   return i < std::size(kAxisNames) ? kAxisNames[i] : "none";
@@ -53,6 +69,8 @@ void Input::beginFrame() {
   down_.fill(false);
   up_.fill(false);
   mouse_down_.fill(false);
+  pad_down_.fill(false);
+  pad_up_.fill(false);
   mouse_delta_ = Vec2(0.0f);
   wheel_ = 0.0f;
   // Ended pointers are gone; the others are stationary until they move.
@@ -70,6 +88,14 @@ void Input::setKey(Key k, bool held) {
   if (held && !held_[i]) down_[i] = true;
   if (!held && held_[i]) up_[i] = true;
   held_[i] = held;
+}
+
+void Input::setGamepadButton(GamepadButton b, bool held) {
+  const size_t i = size_t(b);
+  if (i >= pad_held_.size()) return;
+  if (held && !pad_held_[i]) pad_down_[i] = true;
+  if (!held && pad_held_[i]) pad_up_[i] = true;
+  pad_held_[i] = held;
 }
 
 void Input::setMouse(Vec2 position, std::array<bool, 3> buttons) {
@@ -117,6 +143,8 @@ void Input::releaseAll() {
   mouse_held_.fill(false);
   for (auto& p : pointers_) p.phase = PointerPhase::Ended;
   axes_.fill(0.0f);
+  for (int b = 0; b < kGamepadButtons; ++b)
+    if (pad_held_[size_t(b)]) setGamepadButton(GamepadButton(b), false);
 }
 
 }  // namespace engine

@@ -42,6 +42,18 @@ inline constexpr int kMousePointer = -1;
 enum class GamepadAxis : uint8_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
 inline constexpr int kGamepadAxes = int(GamepadAxis::Count);
 
+// Gamepad buttons by position (A is the bottom face button, whatever the pad
+// prints on it).
+enum class GamepadButton : uint8_t {
+  A, B, X, Y, LeftShoulder, RightShoulder, LeftStick, RightStick, Back, Start,
+  DpadUp, DpadDown, DpadLeft, DpadRight, Count
+};
+inline constexpr int kGamepadButtons = int(GamepadButton::Count);
+// "a", "b", "x", "y", "leftshoulder", "rightshoulder", "leftstick",
+// "rightstick", "back", "start", "dpadup", "dpaddown", "dpadleft", "dpadright".
+std::optional<GamepadButton> gamepadButtonFromName(std::string_view name);
+std::string_view gamepadButtonName(GamepadButton button);
+
 // "leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger" (any case).
 std::optional<GamepadAxis> gamepadAxisFromName(std::string_view name);
 std::string_view gamepadAxisName(GamepadAxis axis);
@@ -64,11 +76,17 @@ class Input {
   // Gamepad axes by index (GamepadAxis order); see GamepadAxis for ranges.
   float gamepadAxis(int axis) const { return axis >= 0 && axis < kGamepadAxes ? axes_[axis] : 0.0f; }
   float gamepadAxis(GamepadAxis axis) const { return gamepadAxis(int(axis)); }
+  bool gamepadButton(GamepadButton b) const { return pad_held_[size_t(b)]; }
+  bool gamepadButtonDown(GamepadButton b) const { return pad_down_[size_t(b)]; }  // this frame
+  bool gamepadButtonUp(GamepadButton b) const { return pad_up_[size_t(b)]; }      // this frame
 
   // --- feeding (app, scripts, tests) --------------------------------------
   void beginFrame();  // clears the per-frame edges; call before feeding events
   void setKey(Key k, bool held);
   void setMouse(Vec2 position, std::array<bool, 3> buttons);
+  // Movement of a captured (hidden, relative) mouse: adds to mouseDelta
+  // without moving the position.
+  void addMouseMotion(Vec2 delta) { mouse_delta_ += delta; }
   void addWheel(float amount) { wheel_ += amount; }
   void pointerDown(int id, Vec2 position);
   void pointerMove(int id, Vec2 position);
@@ -78,6 +96,7 @@ class Input {
     if (axis >= 0 && axis < kGamepadAxes) axes_[axis] = value;
   }
   void setGamepadAxis(GamepadAxis axis, float value) { setGamepadAxis(int(axis), value); }
+  void setGamepadButton(GamepadButton b, bool held);
   void releaseAll();  // focus lost: nothing stays held
 
  private:
@@ -94,6 +113,9 @@ class Input {
   float wheel_ = 0.0f;
   Vec3 acceleration_{0.0f, 0.0f, -1.0f};
   std::array<float, kGamepadAxes> axes_{};
+  std::array<bool, kGamepadButtons> pad_held_{};
+  std::array<bool, kGamepadButtons> pad_down_{};
+  std::array<bool, kGamepadButtons> pad_up_{};
 };
 
 }  // namespace engine

@@ -42,6 +42,9 @@ class Platform {
   virtual void setFrameRateTarget(int frames_per_second) {}
   // Seconds since start from a monotonic clock.
   virtual double now() const = 0;
+  // Mouse look: hides the pointer and reports only its movement (desktop);
+  // the mouse then presses nothing on the interface.
+  virtual void capturePointer(bool captured) {}
 
   // Called on the game thread when the GL context had to be made anew (the
   // GL objects of the old one are gone). One handler: the app sets it once

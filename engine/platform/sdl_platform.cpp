@@ -55,6 +55,26 @@ Key keyFromGamepadButton(uint8_t button) {
   }
 }
 
+std::optional<GamepadButton> gamepadButtonOf(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::Y;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DpadRight;
+    default: return std::nullopt;
+  }
+}
+
 // Background transitions may be reported on another thread (Android): the
 // watcher only records them; pumpEvents acts on the game thread.
 int backgroundWatch(void* user, SDL_Event* e) {
@@ -162,6 +182,14 @@ Resolution SdlPlatform::drawableSize() const {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   return {w, h};
+}
+
+void SdlPlatform::capturePointer(bool captured) {
+  if (captured == pointer_captured_) return;
+  // Refused where relative mode is not offered (some virtual displays): the
+  // pointer then stays free and moves as usual.
+  if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
+  pointer_captured_ = captured;
 }
 
 Vec2 SdlPlatform::toDrawable(float x, float y) const {
@@ -327,6 +355,11 @@ bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+      if (pointer_captured_) {
+        // Hidden and relative: only the movement means anything.
+        in.addMouseMotion(toDrawable(float(e.motion.xrel), float(e.motion.yrel)));
+        break;
+      }
       const Vec2 p = toDrawable(float(e.motion.x), float(e.motion.y));
       in.setMouse(p, mouse_buttons_);
       if (mouse_buttons_[0]) in.pointerMove(kMousePointer, p);
@@ -342,7 +375,8 @@ bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
       mouse_buttons_[size_t(b)] = down;
       const Vec2 p = toDrawable(float(e.button.x), float(e.button.y));
       in.setMouse(p, mouse_buttons_);
-      if (b == 0) down ? in.pointerDown(kMousePointer, p) : in.pointerUp(kMousePointer, p);
+      // A captured mouse shoots and aims; it presses nothing on the interface.
+      if (b == 0 && !pointer_captured_) down ? in.pointerDown(kMousePointer, p) : in.pointerUp(kMousePointer, p);
       break;
     }
     case SDL_MOUSEWHEEL:
@@ -411,8 +445,11 @@ bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
+      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      if (const auto b = gamepadButtonOf(e.cbutton.button)) in.setGamepadButton(*b, down);
+      // The menus are played with the pad's d-pad, A and B as keys too.
       const Key k = keyFromGamepadButton(e.cbutton.button);
-      if (k != Key::None) in.setKey(k, e.type == SDL_CONTROLLERBUTTONDOWN);
+      if (k != Key::None) in.setKey(k, down);
       break;
     }
     default:

@@ -70,6 +70,7 @@ class SdlPlatform : public Platform {
   void applyResolution(Resolution resolution, bool fullscreen) override;
   void setFrameRateTarget(int frames_per_second) override { options_.frame_rate = frames_per_second; }
   double now() const override;
+  void capturePointer(bool captured) override;
 
   // --- window -----------------------------------------------------------------
   Resolution drawableSize() const;
@@ -108,6 +109,7 @@ class SdlPlatform : public Platform {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   bool gles_ = false;
+  bool pointer_captured_ = false;
   bool fullscreen_ = false;
   // Where leaving fullscreen puts the window back (points; SDL_WINDOWPOS_*
   // values allowed).

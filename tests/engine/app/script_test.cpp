@@ -110,6 +110,8 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
                         Case{"hold-key W -1", "zero seconds or more"},
                         Case{"axis leftx 0.5 later", "'later' is not a number"},
                         Case{"key W sideways", "expected down, up or press"},
+                        Case{"pad z press", "unknown gamepad button 'z'"},
+                        Case{"pad a sideways", "expected down, up or press"},
                         Case{"teleport Car 1 2", "usage: teleport"},
                         Case{"teleport Car 1 2 z", "'z' is not a number"},
                         Case{"expect timescale ~ 1", "'~' is not one of"},
@@ -137,7 +139,7 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
     EXPECT_NE(error.find(c.says), std::string::npos) << c.line << " -> " << error;
   }
   std::string error;
-  EXPECT_TRUE(parse("tap 1 2\ndrag 0 0 5 5 0\naxis RightY -1 0.5\nhold-key up 2\n"
+  EXPECT_TRUE(parse("tap 1 2\ndrag 0 0 5 5 0\naxis RightY -1 0.5\nhold-key up 2\npad LeftShoulder press\n"
                     "expect count ScriptProbe >= 0\nexpect count tag:T == 0\nteleport A/B 0 0 -1\n"
                     "expect position A near 1 2 3 0.5\nbackground\nforeground\nwatch position A/B\n",
                     &error))
@@ -158,11 +160,13 @@ TEST_F(ScriptTest, HeldKeysAndSticksLastTheirTimeWhileTheScriptGoesOn) {
 
 TEST_F(ScriptTest, BackgroundAndForegroundPauseTheAppAndLetGoOfHeldInput) {
   world.createObject("Probe")->addComponent<ScriptProbe>();
-  ASSERT_EQ(run("key W down\naxis leftx 1\nframes 1\nbackground\nframes 1\nforeground\n"), Script::State::Done)
+  ASSERT_EQ(run("key W down\naxis leftx 1\npad a down\nframes 1\nbackground\nframes 1\nforeground\n"),
+            Script::State::Done)
       << failure;
   EXPECT_EQ(journal(), (std::vector<std::string>{"pause", "resume"}));
   EXPECT_FALSE(world.input().getKey(engine::Key::W));
   EXPECT_EQ(world.input().gamepadAxis(engine::GamepadAxis::LeftX), 0.0f);
+  EXPECT_FALSE(world.input().gamepadButton(engine::GamepadButton::A));
   EXPECT_FALSE(world.app().paused());
 }
 
