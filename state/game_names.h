@@ -30,3 +30,7 @@ inline constexpr std::string_view kIdle = "idle";
 inline constexpr std::string_view kClick = "click";
 inline constexpr std::string_view kCash = "cash";
 }  // namespace sound
+
+namespace tagname {
+inline constexpr std::string_view kPlayer = "Player";  // the character on foot and its collider
+}  // namespace tagname

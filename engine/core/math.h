@@ -23,6 +23,19 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
+// An axis-aligned box (a mesh's in its own axes, a collider's in the world's).
+struct Bounds {
+  Vec3 min{0.0f};
+  Vec3 max{0.0f};
+  Vec3 center() const { return (min + max) * 0.5f; }
+  Vec3 size() const { return max - min; }
+  Vec3 extents() const { return (max - min) * 0.5f; }
+  float radius() const { return glm::length(max - min) * 0.5f; }
+  bool contains(const Vec3& p) const {
+    return glm::all(glm::greaterThanEqual(p, min)) && glm::all(glm::lessThanEqual(p, max));
+  }
+};
+
 inline constexpr Vec3 kForward{0, 0, 1};
 inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};

@@ -44,17 +44,6 @@ struct ShapeDesc {
 };
 }  // namespace detail
 
-// World-space axis-aligned box.
-struct Bounds {
-  Vec3 min{0.0f};
-  Vec3 max{0.0f};
-  Vec3 center() const { return (min + max) * 0.5f; }
-  Vec3 extents() const { return (max - min) * 0.5f; }
-  bool contains(const Vec3& p) const {
-    return glm::all(glm::greaterThanEqual(p, min)) && glm::all(glm::lessThanEqual(p, max));
-  }
-};
-
 class Collider;
 
 // A collider field that tells the physics world when code writes a new value.

@@ -30,14 +30,6 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 40);
 
-struct Bounds {
-  Vec3 min{0.0f};
-  Vec3 max{0.0f};
-  Vec3 center() const { return (min + max) * 0.5f; }
-  Vec3 size() const { return max - min; }
-  float radius() const { return glm::length(max - min) * 0.5f; }
-};
-
 // A run of a mesh's index list drawn with a material of its own: the body,
 // the glass and the lights of one car model, say.
 struct Submesh {
