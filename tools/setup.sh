@@ -30,7 +30,8 @@ install_missing() {
 }
 
 build() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
+    -DSTREETHEAT_WERROR="${STREETHEAT_WERROR:-OFF}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)" "$@" | sed -e '/^ninja: no work to do\.$/d' -e '/Re-checking globbed directories\.\.\.$/d' >&2
 }
 
