@@ -30,126 +30,6 @@ constexpr Row kRows[] = {Row::Walk, Row::Run,   Row::CrouchWalk, Row::Roll,     
 constexpr int kFrames = 8;
 constexpr int kCellW = 150, kCellH = 190;
 
-Quat rx(float deg) { return glm::angleAxis(glm::radians(deg), Vec3(1, 0, 0)); }
-Quat ry(float deg) { return glm::angleAxis(glm::radians(deg), Vec3(0, 1, 0)); }
-Quat rz(float deg) { return glm::angleAxis(glm::radians(deg), Vec3(0, 0, 1)); }
-
-// Stand-in motions, written here so the sheet pipeline runs before the clip
-// set exists: t in [0, 1) over one cycle (or the whole motion).
-anim::LocalPose standInPose(const anim::Skeleton& k, Row row, float t) {
-  anim::LocalPose p = anim::restPose(k);
-  auto rot = [&](HumanBone b) -> Quat& { return p[size_t(k.find(b))].rotation; };
-  auto pos = [&](HumanBone b) -> Vec3& { return p[size_t(k.find(b))].translation; };
-  const float ph = t * 6.2831853f, s = std::sin(ph), c = std::cos(ph);
-  auto legs = [&](float swing, float knee, float lift) {
-    rot(HumanBone::LeftUpperLeg) = rx(-swing * s - lift);
-    rot(HumanBone::RightUpperLeg) = rx(swing * s - lift);
-    rot(HumanBone::LeftLowerLeg) = rx(knee * std::max(0.0f, -std::sin(ph - 1.2f)) + lift * 1.4f);
-    rot(HumanBone::RightLowerLeg) = rx(knee * std::max(0.0f, std::sin(ph - 1.2f)) + lift * 1.4f);
-  };
-  auto arms = [&](float swing, float elbow) {
-    rot(HumanBone::LeftUpperArm) = rx(swing * s) * rz(-6);
-    rot(HumanBone::RightUpperArm) = rx(-swing * s) * rz(6);
-    rot(HumanBone::LeftLowerArm) = rx(-elbow);
-    rot(HumanBone::RightLowerArm) = rx(-elbow);
-  };
-  switch (row) {
-    case Row::Walk:
-      legs(26, 40, 0);
-      arms(18, 12);
-      pos(HumanBone::Hips).y -= 0.02f * std::abs(c);
-      break;
-    case Row::Run:
-      legs(45, 90, 10);
-      arms(40, 85);
-      rot(HumanBone::Spine) = rx(12);
-      pos(HumanBone::Hips).y -= 0.05f + 0.03f * std::abs(c);
-      break;
-    case Row::CrouchWalk:
-      legs(18, 30, 55);
-      arms(10, 40);
-      rot(HumanBone::Spine) = rx(30);
-      rot(HumanBone::Neck) = rx(-20);
-      pos(HumanBone::Hips).y -= 0.32f;
-      break;
-    case Row::Roll:
-      rot(HumanBone::Hips) = rx(360.0f * t);
-      rot(HumanBone::Spine) = rx(35);
-      rot(HumanBone::Chest) = rx(20);
-      rot(HumanBone::Neck) = rx(30);
-      for (HumanBone b : {HumanBone::LeftUpperLeg, HumanBone::RightUpperLeg}) rot(b) = rx(-115);
-      for (HumanBone b : {HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg}) rot(b) = rx(135);
-      for (HumanBone b : {HumanBone::LeftUpperArm, HumanBone::RightUpperArm}) rot(b) = rx(-70);
-      for (HumanBone b : {HumanBone::LeftLowerArm, HumanBone::RightLowerArm}) rot(b) = rx(-90);
-      pos(HumanBone::Hips) = Vec3(0, 0.45f, 0) + Vec3(0, 0, 1.2f * t);
-      break;
-    case Row::Punch: {
-      // Guard, then right, left, right.
-      const int n = int(t * 3.0f);
-      const float u = std::sin(std::fmod(t * 3.0f, 1.0f) * 3.1415927f);
-      const bool right = n != 1;
-      rot(HumanBone::LeftUpperArm) = rx(-40) * rz(-15);
-      rot(HumanBone::RightUpperArm) = rx(-40) * rz(15);
-      rot(HumanBone::LeftLowerArm) = rx(-115);
-      rot(HumanBone::RightLowerArm) = rx(-115);
-      const HumanBone ua = right ? HumanBone::RightUpperArm : HumanBone::LeftUpperArm;
-      const HumanBone la = right ? HumanBone::RightLowerArm : HumanBone::LeftLowerArm;
-      rot(ua) = rx(-40 - 45 * u) * rz(right ? 15 : -15);
-      rot(la) = rx(-115 + 105 * u);
-      rot(HumanBone::Spine) = ry((right ? -20.0f : 20.0f) * u);
-      rot(HumanBone::LeftUpperLeg) = rx(-15);
-      rot(HumanBone::RightUpperLeg) = rx(10);
-      rot(HumanBone::LeftLowerLeg) = rx(15);
-      break;
-    }
-    case Row::Aim:
-      rot(HumanBone::RightUpperArm) = rx(-88 + 2 * s);
-      rot(HumanBone::LeftUpperArm) = rx(-80) * rz(-25);
-      rot(HumanBone::LeftLowerArm) = rx(-25);
-      rot(HumanBone::Chest) = ry(-10.0f + 25.0f * s);
-      rot(HumanBone::LeftUpperLeg) = rz(8);
-      rot(HumanBone::RightUpperLeg) = rz(-8);
-      break;
-    case Row::Death: {
-      const float f = std::min(1.0f, t * 1.3f), e = f * f * (3 - 2 * f);
-      rot(HumanBone::Hips) = rx(-88 * e);
-      pos(HumanBone::Hips).y = 0.94f - 0.8f * e;
-      pos(HumanBone::Hips).z = -0.35f * e;
-      rot(HumanBone::LeftUpperLeg) = rx(-40 * std::sin(e * 3.14f));
-      rot(HumanBone::LeftLowerLeg) = rx(70 * std::sin(e * 3.14f));
-      rot(HumanBone::LeftUpperArm) = rz(-70 * e);
-      rot(HumanBone::RightUpperArm) = rz(80 * e) * rx(-30 * e);
-      rot(HumanBone::Neck) = rx(-25 * e);
-      break;
-    }
-    case Row::CarEntry: {
-      // Reach for the door, duck, turn and sit.
-      const float sit = std::clamp((t - 0.35f) / 0.55f, 0.0f, 1.0f);
-      rot(HumanBone::LeftUpperArm) = rx(-60 * (1 - sit) - 10) * rz(-20);
-      rot(HumanBone::Hips) = ry(-90 * sit);
-      rot(HumanBone::Spine) = rx(35 * std::sin(sit * 3.14f));
-      for (HumanBone b : {HumanBone::LeftUpperLeg, HumanBone::RightUpperLeg}) rot(b) = rx(-85 * sit);
-      for (HumanBone b : {HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg}) rot(b) = rx(85 * sit);
-      pos(HumanBone::Hips) += Vec3(0.6f * sit, -0.35f * sit, 0);
-      break;
-    }
-    case Row::Motorbike:
-      pos(HumanBone::Hips) = Vec3(0, 0.95f, -0.28f);
-      rot(HumanBone::Hips) = rz(14 * s);
-      rot(HumanBone::Spine) = rx(28);
-      rot(HumanBone::Neck) = rx(-25);
-      rot(HumanBone::LeftUpperLeg) = rx(-70) * rz(-12);
-      rot(HumanBone::RightUpperLeg) = rx(-70) * rz(12);
-      for (HumanBone b : {HumanBone::LeftLowerLeg, HumanBone::RightLowerLeg}) rot(b) = rx(95);
-      rot(HumanBone::LeftUpperArm) = rx(-62) * rz(-18);
-      rot(HumanBone::RightUpperArm) = rx(-62) * rz(18);
-      rot(HumanBone::LeftLowerArm) = rx(-25);
-      rot(HumanBone::RightLowerArm) = rx(-25);
-      break;
-  }
-  return p;
-}
-
 // The clips of a row, played one after the other across its frames.
 std::vector<const char*> clipsOf(Row row) {
   switch (row) {
@@ -180,7 +60,10 @@ bool clipFrame(anim::AnimLibrary& library, const anim::Skeleton& k, Row row, int
   for (const char* name : clipsOf(row)) {
     std::string error;
     auto c = library.clip(name, error);
-    if (!c) return false;
+    if (!c) {
+      ADD_FAILURE() << error;
+      return false;
+    }
     total += c->length;
     loop = c->loop;
     clips.push_back(std::move(c));
@@ -324,7 +207,7 @@ TEST_F(ContactSheet, EveryKindOfCharacterInEveryMotion) {
         cars[size_t(i)]->setActive(car);
         bikes[size_t(i)]->setActive(bike);
         SheetFrame f;
-        if (!clipFrame(library, k, row, i, f)) f.pose = standInPose(k, row, float(i) / kFrames);
+        ASSERT_TRUE(clipFrame(library, k, row, i, f)) << "a clip of row " << rowName(row) << " is missing";
         std::vector<Mat4> model;
         anim::modelSpace(k, f.pose, model);
         people[size_t(i)]->setBonePose(model);
