@@ -343,8 +343,17 @@ class Builder {
       const int li = laneOf(steps[s].road, steps[s].from, steps[s].k);
       const Lane& l = plan_.lanes[li];
       path.lanes.push_back(li);
-      path.points.push_back(l.centre.front());
-      path.points.push_back(l.centre.back());
+      // Points a few metres in from both ends and every 30 m between keep
+      // the spline straight along the lane: it bends only in the junctions.
+      const Vec3 f = l.centre.front(), e = l.centre.back();
+      const float len = glm::length(e - f);
+      const Vec3 dir = (e - f) / std::max(len, 1e-3f);
+      path.points.push_back(f);
+      if (len > 12.0f) {
+        const int inner = std::max(1, int((len - 8.0f) / 30.0f));
+        for (int k = 0; k <= inner; ++k) path.points.push_back(f + dir * (4.0f + (len - 8.0f) * float(k) / float(inner)));
+      }
+      path.points.push_back(e);
       // Through the exit junction into the next step's lane.
       const Lane& next = plan_.lanes[laneOf(steps[(s + 1) % n].road, steps[(s + 1) % n].from,
                                             steps[(s + 1) % n].k)];
@@ -675,6 +684,23 @@ class Builder {
   }
 
   // ---- walking loops ----------------------------------------------------------------------
+  // A closed polyline with extra points 1.5 m either side of every corner and
+  // every 15 m along the sides, so the spline through them hugs the corners
+  // instead of bulging out into the road.
+  static std::vector<Vec3> densify(const std::vector<Vec3>& pts) {
+    std::vector<Vec3> out;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const Vec3 a = pts[i], b = pts[(i + 1) % pts.size()];
+      const float len = glm::length(b - a);
+      out.push_back(a);
+      if (len < 4.0f) continue;
+      const Vec3 dir = (b - a) / len;
+      const int inner = std::max(1, int((len - 3.0f) / 15.0f));
+      for (int k = 0; k <= inner; ++k) out.push_back(a + dir * (1.5f + (len - 3.0f) * float(k) / float(inner)));
+    }
+    return out;
+  }
+
   void makeWalkLoops() {
     const float y = d_.kerb_height;
     for (const Block& b : plan_.blocks) {
@@ -682,10 +708,10 @@ class Builder {
       // Round the block in the middle of its sidewalk.
       const Rect r = b.area.grown(-d_.sidewalk_width * 0.5f);
       WalkLoop w;
-      w.points = {{r.min_x, y, r.min_z}, {r.max_x, y, r.min_z}, {r.max_x, y, r.max_z}, {r.min_x, y, r.max_z}};
+      w.points = densify({{r.min_x, y, r.min_z}, {r.max_x, y, r.min_z}, {r.max_x, y, r.max_z}, {r.min_x, y, r.max_z}});
       plan_.walk_loops.push_back(std::move(w));
     }
-    for (const Park& p : plan_.parks) plan_.walk_loops.push_back(WalkLoop{p.path, true});
+    for (const Park& p : plan_.parks) plan_.walk_loops.push_back(WalkLoop{densify(p.path), true});
     for (const Plaza& p : plan_.plazas) {
       WalkLoop w;
       for (int k = 0; k < 12; ++k) {
@@ -698,7 +724,7 @@ class Builder {
       // Along the quay and back along the ring road's sidewalk side.
       const Rect r = {wf.promenade.min_x + 30, wf.promenade.min_z + 4, wf.promenade.max_x - 30, wf.promenade.max_z - 3};
       WalkLoop w;
-      w.points = {{r.min_x, y, r.min_z}, {r.max_x, y, r.min_z}, {r.max_x, y, r.max_z}, {r.min_x, y, r.max_z}};
+      w.points = densify({{r.min_x, y, r.min_z}, {r.max_x, y, r.min_z}, {r.max_x, y, r.max_z}, {r.min_x, y, r.max_z}});
       plan_.walk_loops.push_back(std::move(w));
     }
   }
