@@ -721,8 +721,8 @@ class Builder {
       plan_.walk_loops.push_back(std::move(w));
     }
     for (const Waterfront& wf : plan_.waterfronts) {
-      // Along the quay and back along the ring road's sidewalk side.
-      const Rect r = {wf.promenade.min_x + 30, wf.promenade.min_z + 4, wf.promenade.max_x - 30, wf.promenade.max_z - 3};
+      // Along the water's edge, between the railing and the parked cars.
+      const Rect r = {wf.promenade.min_x + 30, wf.promenade.min_z + 3.5f, wf.promenade.max_x - 30, wf.promenade.min_z + 7};
       WalkLoop w;
       w.points = densify({{r.min_x, y, r.min_z}, {r.max_x, y, r.min_z}, {r.max_x, y, r.max_z}, {r.min_x, y, r.max_z}});
       plan_.walk_loops.push_back(std::move(w));
@@ -737,7 +737,7 @@ class Builder {
     for (float g : waterfront_gaps_) {
       if (left-- <= 0) break;
       const Waterfront& w = plan_.waterfronts.front();
-      plan_.ramps.push_back(Ramp{{g, d_.kerb_height, w.promenade.max_z - 3}, 180, 9, 4.5f, 1.4f});
+      plan_.ramps.push_back(Ramp{{g, d_.kerb_height, w.promenade.max_z - 1}, 180, 9, 4.5f, 1.4f});
     }
     for (const Plaza& p : plan_.plazas) {
       if (left-- <= 0) break;
@@ -771,9 +771,18 @@ class Builder {
       plan_.places.push_back(Place{PlaceKind::Motorbike, {p.area.max_x - 4, y, p.area.min_z + 6}, 0});
       break;
     }
-    // Every fifth parked car is a marker where a takeable car stands.
-    for (size_t i = 0; i < plan_.parked_cars.size(); i += 5)
-      plan_.places.push_back(Place{PlaceKind::ParkedVehicle, plan_.parked_cars[i].position, plan_.parked_cars[i].yaw});
+    // Takeable parked cars stand in a row on the quay, facing west, 3.5 m
+    // from the ring road's kerb: a vehicle creator may put its car on its
+    // own spot or 5 m to its left (south), and both are on the quay, clear
+    // of the traffic lanes, the ramps and the walkers by the water.
+    for (const Waterfront& w : plan_.waterfronts) {
+      for (float x = w.promenade.min_x + 60; x < w.promenade.max_x - 60; x += 70) {
+        bool near_ramp = false;
+        for (float g : waterfront_gaps_) near_ramp = near_ramp || std::fabs(x - g) < 12;
+        if (near_ramp) continue;
+        plan_.places.push_back(Place{PlaceKind::ParkedVehicle, {x, y, w.promenade.max_z - 3.5f}, -90});
+      }
+    }
     // Police spawn on three corners of the ring road, well apart.
     const int C = d_.columns, R = d_.rows;
     const int corners[3][2] = {{0, R}, {C, R}, {C, 0}};

@@ -134,7 +134,7 @@ class Builder {
           m.props.indices.empty())
         continue;
       const Sector& sec = plan_.sectors[s];
-      Object* so = child(root, "Sector_" + std::to_string(sec.column) + "_" + std::to_string(sec.row));
+      Object* so = child(root, "Colliders_" + std::to_string(sec.column) + "_" + std::to_string(sec.row));
       addMesh(so, names::kCollider, std::move(m.roads), layer(names::kLayerTerrain), true, NavArea::Drivable, true);
       addMesh(so, names::kCollider, std::move(m.walkable), layer(names::kLayerTerrain), true, NavArea::Walkable, true);
       addMesh(so, names::kBuildings, std::move(m.buildings), layer(names::kLayerWalls), false, NavArea::Obstacle, false);

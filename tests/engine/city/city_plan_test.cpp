@@ -194,6 +194,65 @@ TEST(CityPlan, PoliceSpawnsFarApart) {
     for (size_t j = i + 1; j < 3; ++j) EXPECT_GT(glm::length(police[i] - police[j]), 90.0f);
 }
 
+// Ground rectangle a ramp covers.
+Rect rampFootprint(const Ramp& r) {
+  const float s = std::sin(glm::radians(r.yaw)), c = std::cos(glm::radians(r.yaw));
+  const Vec3 fwd{s, 0, c}, right{c, 0, -s};
+  Rect out{1e9f, 1e9f, -1e9f, -1e9f};
+  for (float a : {-0.5f, 0.5f})
+    for (float b : {0.0f, 1.0f}) {
+      const Vec3 p = r.position + right * (a * r.width) + fwd * (b * r.length);
+      out = {std::min(out.min_x, p.x), std::min(out.min_z, p.z), std::max(out.max_x, p.x), std::max(out.max_z, p.z)};
+    }
+  return out;
+}
+
+float nearestLane(const CityPlan& p, const Vec3& q) {
+  float best = 1e9f;
+  for (const Lane& l : p.lanes) best = std::min(best, groundDistance(q, l.centre.front(), l.centre.back()) - l.width * 0.5f);
+  return best;
+}
+
+TEST(CityPlan, CarsRampsAndWalkersKeepOutOfEachOthersWay) {
+  const CityPlan& p = shippedPlan();
+  // A parked-vehicle marker puts its car on its spot or 5 m to its left:
+  // both clear of the lanes (a car is 1 m either side of its centre) and on
+  // raised ground.
+  int parked = 0;
+  for (const Place& pl : p.places) {
+    if (pl.kind != PlaceKind::ParkedVehicle) continue;
+    ++parked;
+    const float s = std::sin(glm::radians(pl.yaw)), c = std::cos(glm::radians(pl.yaw));
+    const Vec3 left = -Vec3{c, 0, -s};
+    for (const Vec3& spot : {pl.position, pl.position + left * 5.0f}) {
+      EXPECT_GT(nearestLane(p, spot), 1.2f) << spot.x << ", " << spot.z;
+      bool raised = false;
+      for (const Waterfront& w : p.waterfronts) raised = raised || w.promenade.grown(-1).contains(spot.x, spot.z);
+      for (const Block& b : p.blocks) raised = raised || b.area.grown(-1).contains(spot.x, spot.z);
+      EXPECT_TRUE(raised) << spot.x << ", " << spot.z;
+    }
+  }
+  EXPECT_GE(parked, 6);
+  // The player's car waits in the parking strip beside the lanes.
+  for (const Place& pl : p.places) {
+    if (pl.kind == PlaceKind::VehicleCreator) {
+      EXPECT_GT(nearestLane(p, pl.position), 0.9f);
+    }
+  }
+  for (const ParkedCar& car : p.parked_cars) ASSERT_GT(nearestLane(p, car.position), 0.9f);
+  // Ramps stand off the lanes and no walking loop runs over one.
+  for (const Ramp& r : p.ramps) {
+    const Rect f = rampFootprint(r);
+    EXPECT_GT(nearestLane(p, f.centre()), 0.0f);
+    for (const WalkLoop& w : p.walk_loops)
+      for (size_t i = 0; i < w.points.size(); ++i)
+        for (int k = 0; k < 8; ++k) {
+          const Vec3 q = glm::mix(w.points[i], w.points[(i + 1) % w.points.size()], float(k) / 8.0f);
+          ASSERT_FALSE(f.contains(q.x, q.z)) << "walking loop over the ramp at " << r.position.x << ", " << r.position.z;
+        }
+  }
+}
+
 TEST(CityDescription, RefusesBadFieldsNamingFileAndField) {
   const nlohmann::json good = nlohmann::json::parse(readText(kCityFile));
   struct Case {

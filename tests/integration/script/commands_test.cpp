@@ -94,7 +94,7 @@ TEST_F(GameProcess, ThePausePanelStopsTimeInTheCityAndClosingItStartsItAgain) {
                            "expect count Light == 1\n"
                            "expect count Camera == 1\n"
                            "expect count tag:MainCamera == 1\n"
-                           "expect count name:Building_3 == 1\n"
+                           "expect count name:Motorbike_Place == 1\n"
                            "expect count MeshRenderer >= 44\n"
                            "expect active Hud/Button_Pause\n"
                            "hold-key Up 0.5\n"
