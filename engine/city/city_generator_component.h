@@ -19,7 +19,8 @@
 // vehicle markers, police spawn points, hazard volumes and pick-up places.
 // The optional templates below are copied at those places, with the fields
 // the game's behaviours need set through the registry; without them plain
-// marker objects stand there.
+// marker objects stand there. The look (meshes, sky, sun or moon, lamps) is
+// made from the same plan by buildCityVisuals (city_visuals.h).
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ class CityGenerator : public Behaviour {
   CityFile description;
   int seed = 0;          // 0: the description's own seed
   bool night = false;    // the look: lamps and windows lit
-  bool visual = true;    // build the city's visible geometry
+  bool visual = true;    // build the city's look (off for tools that need only the collision city)
   bool navigation = true;  // mark ground for the navigation bake
   // Copied at the places (each may be left out):
   TemplateRef lane_runner;     // CarAnimator + Traffic_System_Vehicle_Creator

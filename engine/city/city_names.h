@@ -15,7 +15,6 @@ inline constexpr const char* kWalkers = "City_Walkers";
 inline constexpr const char* kWaypoints = "Vehicles_Path";   // the 40-node loop and its vehicles
 inline constexpr const char* kMarkers = "City_Markers";
 inline constexpr const char* kHazards = "City_Hazards";
-inline constexpr const char* kVisual = "City_Visual";
 
 // Objects the game finds by name.
 inline constexpr const char* kVehicleCreator = "Vehicle_Creator";

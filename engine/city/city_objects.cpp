@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/city/city_names.h"
-#include "engine/city/city_visual.h"
+#include "engine/city/city_visuals.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -42,7 +42,9 @@ class Builder {
     buildWaypoints();
     buildMarkers();
     buildHazards();
-    if (options_.visual) buildCityVisual(*child(&root_, names::kVisual), plan_, options_.night);
+    // The look (per-sector meshes, sky, sun or moon, lamps) is the renderer
+    // side's, from the same plan.
+    if (options_.visual) buildCityVisuals(world_, plan_, options_.night);
     // Copies of templates made while their holders were inactive start now,
     // with every generated field already in place.
     for (Object* holder : holders_) holder->setActive(true);
