@@ -13,7 +13,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libepoxy-dev libbullet-dev librecast-dev libopenal-dev libglm-dev
   nlohmann-json3-dev libstb-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth libgl1-mesa-dri
+  fonts-dejavu-core xvfb xauth libgl1-mesa-dri glslang-tools
 )
 
 install_missing() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/render/gl/gl.h"
+#include "engine/render/gl/shader_registry.h"
 
 #include "engine/core/log.h"
 
@@ -163,6 +164,8 @@ void setSampling(GLint filter) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
+
+ENGINE_SHADER_PROGRAM("Interface", kVertexShader, kFragmentShader);
 
 }  // namespace
 

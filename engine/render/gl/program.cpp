@@ -1,5 +1,7 @@
 #include "engine/render/gl/program.h"
 
+#include "engine/render/gl/shader_registry.h"
+
 #include <vector>
 
 namespace engine::gl {
@@ -29,6 +31,13 @@ GLuint compile(GLenum stage, const std::string& source, std::string* log) {
 bool Program::build(std::string_view name, std::string_view vs_body, std::string_view fs_body,
                     GlslDialect dialect, std::string* error) {
   destroy();
+  if (!shaderProgramRegistered(name, vs_body, fs_body)) {
+    // Only registered programs are compiled offline for both GLSL dialects.
+    if (error)
+      *error = std::string(name) + ": not registered with these bodies; add ENGINE_SHADER_PROGRAM(\"" +
+               std::string(name) + "\", vertex, fragment) beside the sources (shader_registry.h)";
+    return false;
+  }
   std::string log;
   GLuint vs = compile(GL_VERTEX_SHADER, shaderSource(vs_body, dialect), &log);
   if (!vs) {

@@ -30,13 +30,33 @@ std::string shaderSource(std::string_view body, GlslDialect dialect) {
   }
   std::string out;
   if (dialect == GlslDialect::Es300) {
+    // Precision: GLSL ES 3.00 guarantees highp in both stages, and the city
+    // needs it: world positions run to kilometres, where mediump (half
+    // floats, 11-bit mantissa) steps by half a metre or more. The fragment
+    // stage has no default for float, nor for most sampler types, so every
+    // sampler type of ES 3.00 gets one; highp samplers keep float textures
+    // (depth, bone matrices) exact. Desktop GL ignores precision, so the
+    // block is ES only.
     out =
         "#version 300 es\n"
         "#define GLES 1\n"
         "precision highp float;\n"
         "precision highp int;\n"
         "precision highp sampler2D;\n"
-        "precision highp sampler2DShadow;\n";
+        "precision highp sampler3D;\n"
+        "precision highp samplerCube;\n"
+        "precision highp sampler2DArray;\n"
+        "precision highp sampler2DShadow;\n"
+        "precision highp samplerCubeShadow;\n"
+        "precision highp sampler2DArrayShadow;\n"
+        "precision highp isampler2D;\n"
+        "precision highp isampler3D;\n"
+        "precision highp isamplerCube;\n"
+        "precision highp isampler2DArray;\n"
+        "precision highp usampler2D;\n"
+        "precision highp usampler3D;\n"
+        "precision highp usamplerCube;\n"
+        "precision highp usampler2DArray;\n";
   } else {
     out = "#version 330 core\n";
   }

@@ -1,5 +1,7 @@
 #include "engine/render/gl/shaders.h"
 
+#include "engine/render/gl/shader_registry.h"
+
 namespace engine::gl::shaders {
 
 // Shared tone curve: filmic (ACES fit), then display gamma. Fog is mixed
@@ -325,5 +327,11 @@ in vec4 v_color;
 layout(location = 0) out vec4 frag_color;
 void main() { frag_color = v_color; }
 )";
+
+ENGINE_SHADER_PROGRAM("mesh", kMeshVertex, kMeshFragment);
+ENGINE_SHADER_PROGRAM("depth", kDepthVertex, kDepthFragment);
+ENGINE_SHADER_PROGRAM("sky", kSkyVertex, kSkyFragment);
+ENGINE_SHADER_PROGRAM("sprite", kSpriteVertex, kSpriteFragment);
+ENGINE_SHADER_PROGRAM("line", kLineVertex, kLineFragment);
 
 }  // namespace engine::gl::shaders
