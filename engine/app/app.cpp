@@ -35,6 +35,9 @@ std::unique_ptr<Platform> makePlatform(const AppConfig& cfg, std::string& error)
   options.fullscreen = cfg.fullscreen.value_or(false);
   options.lock_fullscreen = cfg.fullscreen.has_value();
   if (cfg.resolution) options.window = *cfg.resolution;
+  options.gles = cfg.gles;
+  options.mouse_as_finger = cfg.mobile;
+  if (cfg.frame_rate) options.frame_rate = *cfg.frame_rate;
   auto sdl = std::make_unique<SdlPlatform>(options);
   if (!sdl->ok()) {
     error = sdl->error();
@@ -124,8 +127,9 @@ int runApp(int argc, char** argv, const GameInfo& game,
   }
 
   app.on_pointer_capture = [plat](bool captured) { plat->capturePointer(captured); };
-  app.on_target_frame_rate = [plat](int fps) {
-    if (fps > 0) plat->setFrameRateTarget(fps);
+  app.on_target_frame_rate = [plat, &cfg](int fps) {
+    // --fps (or STREETHEAT_FPS) decides for the whole run.
+    if (fps > 0 && !cfg.frame_rate) plat->setFrameRateTarget(fps);
   };
   installModules(world, *plat);
   if (setup) setup(world, cfg);

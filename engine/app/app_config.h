@@ -26,6 +26,9 @@ struct AppConfig {
   float frame_time = 1.0f / 60.0f;   // s per frame when headless or fixed
   bool fixed_frame_time = false;     // --frame-time: fixed steps with a window too
   std::string first_scene = "Boot";
+  bool gles = false;                 // --gles: a GLES 3.0 context, as on a phone
+  bool mobile = false;               // --mobile: touch controls; the mouse is one finger
+  std::optional<int> frame_rate;     // --fps: frame-rate cap (0: none), over the game's
 };
 
 struct GameInfo {

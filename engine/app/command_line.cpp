@@ -86,6 +86,14 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
   cli.add_option("--msaa", msaa, "Multisampling of the 3D view: 0 (off), 2 or 4 (default; also STREETHEAT_MSAA)")
       ->check(CLI::IsMember({"0", "2", "4"}));
 
+  cli.add_flag("--gles", cfg.gles, "Render through an OpenGL ES 3.0 context, as on a phone");
+  cli.add_flag("--mobile", cfg.mobile,
+               "Play as on a phone: on-screen touch controls, the mouse acts as one finger");
+  std::string fps;
+  cli.add_option("--fps", fps,
+                 "Frame-rate cap: 60 (default), 30 (saves battery), or 0 (none; also STREETHEAT_FPS)")
+      ->check(CLI::IsMember({"0", "30", "60"}));
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -108,6 +116,13 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
     exit_code = 2;
     return std::nullopt;
   };
+  if (fps.empty())
+    if (const char* env = std::getenv("STREETHEAT_FPS"); env && *env) fps = env;
+  if (!fps.empty()) {
+    if (fps != "0" && fps != "30" && fps != "60")
+      return refuse("STREETHEAT_FPS: expected 0, 30 or 60, got '" + fps + "'");
+    cfg.frame_rate = std::stoi(fps);
+  }
   if (fullscreen && windowed) return refuse("--fullscreen and --windowed exclude each other");
   if (fullscreen) cfg.fullscreen = true;
   if (windowed) cfg.fullscreen = false;

@@ -22,6 +22,7 @@
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
@@ -162,7 +163,7 @@ std::string checkLine(const std::vector<std::string>& w) {
     return {};
   }
   if (cmd == "press" || cmd == "hold" || cmd == "release") return need(2, "press|hold|release <Object>");
-  if (cmd == "tap") return first(need(3, "tap <x> <y>"), floats(1, 3));
+  if (cmd == "tap") return n == 2 ? std::string() : first(need(3, "tap <x> <y> or tap <Object>"), floats(1, 3));
   if (cmd == "drag") {
     if (auto e = first(need(6, "drag <x1> <y1> <x2> <y2> <seconds>"), floats(1, 6)); !e.empty()) return e;
     if (num(w[5]) < 0 || num(w[5]) > kMaxWaitSeconds) return "a drag takes zero seconds or more, up to 604800";
@@ -494,12 +495,22 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     f.id = kFirstScriptFinger + next_finger_++;
     f.line = c.line;
     f.what = cmd;
-    f.from = {float(num(w[1])), float(num(w[2]))};
+    const auto mapping = canvasMapping(world);
+    if (!mapping) return fail(c, "fingers need the interface system (none is installed)");
+    if (w.size() == 2) {
+      // The middle of the element as it is laid out now; what the finger
+      // hits there is up to the event system, as for any tap.
+      Object* o = object(w[1]);
+      if (!o) return fail(c, "no active object named '" + w[1] + "' to tap");
+      const ui::Rect r = ui::screenRect(*o);
+      if (r.w <= 0.0f || r.h <= 0.0f) return fail(c, "'" + w[1] + "' has no area on screen to tap");
+      f.from = mapping->toCanvas(Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+    } else {
+      f.from = {float(num(w[1])), float(num(w[2]))};
+    }
     f.to = cmd == "tap" ? f.from : Vec2{float(num(w[3])), float(num(w[4]))};
     f.seconds = cmd == "tap" ? 0.0 : num(w[5]);
     f.start = world.time().unscaledTime;
-    const auto mapping = canvasMapping(world);
-    if (!mapping) return fail(c, "fingers need the interface system (none is installed)");
     world.input().pointerDown(f.id, mapping->toScreen(f.from));
     fingers_.push_back(f);
     trace({{"x", f.from.x}, {"y", f.from.y}});

@@ -23,6 +23,8 @@
 // hits whatever is on top: a covered button or an ad takes the touch)
 //   tap <x> <y>                         a finger down at a canvas point and up the
 //                                       next frame; the script waits for the lift
+//   tap <Object>                        the same at the middle of the element as
+//                                       laid out now (whatever is on top there takes it)
 //   drag <x1> <y1> <x2> <y2> <seconds>  down at the first point, moved every frame
 //                                       to the second over that much unscaled time,
 //                                       held still there one frame, then lifted;

@@ -1,5 +1,7 @@
 #include "engine/platform/sdl_platform.h"
 
+#include <cstdint>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -11,6 +13,11 @@
 
 namespace engine {
 namespace {
+
+// The finger the mouse plays with mouse_as_finger: an id SDL never gives a
+// touch (its finger ids come from the touch device, counting from 0 or
+// pointer addresses, never the lowest 64-bit value).
+constexpr int64_t kMouseFinger = INT64_MIN;
 
 Key keyFromScancode(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
@@ -361,6 +368,10 @@ bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
         break;
       }
       const Vec2 p = toDrawable(float(e.motion.x), float(e.motion.y));
+      if (options_.mouse_as_finger) {
+        if (mouse_buttons_[0]) in.pointerMove(pointerIdForFinger(kMouseFinger), p);
+        break;
+      }
       in.setMouse(p, mouse_buttons_);
       if (mouse_buttons_[0]) in.pointerMove(kMousePointer, p);
       break;
@@ -372,15 +383,27 @@ bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
                   : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
       if (b < 0) break;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      mouse_buttons_[size_t(b)] = down;
       const Vec2 p = toDrawable(float(e.button.x), float(e.button.y));
+      if (options_.mouse_as_finger) {
+        if (b != 0 || mouse_buttons_[0] == down) break;
+        mouse_buttons_[0] = down;
+        const int id = pointerIdForFinger(kMouseFinger);
+        if (down) {
+          in.pointerDown(id, p);
+        } else {
+          in.pointerUp(id, p);
+          finger_ids_.erase(kMouseFinger);
+        }
+        break;
+      }
+      mouse_buttons_[size_t(b)] = down;
       in.setMouse(p, mouse_buttons_);
       // A captured mouse shoots and aims; it presses nothing on the interface.
       if (b == 0 && !pointer_captured_) down ? in.pointerDown(kMousePointer, p) : in.pointerUp(kMousePointer, p);
       break;
     }
     case SDL_MOUSEWHEEL:
-      if (e.wheel.which != SDL_TOUCH_MOUSEID) in.addWheel(e.wheel.preciseY);
+      if (e.wheel.which != SDL_TOUCH_MOUSEID && !options_.mouse_as_finger) in.addWheel(e.wheel.preciseY);
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -470,12 +493,10 @@ bool SdlPlatform::pumpEvents(World& world) {
 void SdlPlatform::present() {
   if (!window_ || !context_) return;
   SDL_GL_SwapWindow(window_);
-  if (options_.frame_rate <= 0) return;
-  const double period = 1.0 / options_.frame_rate;
-  const double t = now();
-  if (next_frame_time_ <= 0.0 || t - next_frame_time_ > period * 4) next_frame_time_ = t;  // after a stall
-  next_frame_time_ += period;
-  const double wait = next_frame_time_ - t;
+  pacer_.setRate(options_.frame_rate);
+  const double wait = pacer_.waitAfterFrame(now());
+  // SDL_Delay sleeps (whole milliseconds, rounded down): the grid of the
+  // pacer takes up the remainder on the next frame.
   if (wait > 0.0005) SDL_Delay(Uint32(wait * 1000.0));
 }
 

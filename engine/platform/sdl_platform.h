@@ -5,7 +5,8 @@
 // events into world.input():
 //   keys            engine::Key (F11 also toggles fullscreen)
 //   mouse           position and buttons; the left button held is pointer
-//                   kMousePointer (Began / Moved / Ended)
+//                   kMousePointer (Began / Moved / Ended); with
+//                   mouse_as_finger, a touch instead (see the option)
 //   touches         pointers 0, 1, 2... in the order fingers came down; SDL
 //                   makes no mouse events from them (hint set)
 //   accelerometer   SDL sensor API, in g, in the landscape axes of Input
@@ -26,6 +27,7 @@
 
 #include "engine/core/application.h"
 #include "engine/core/math.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/platform.h"
 
 struct SDL_Window;
@@ -45,6 +47,11 @@ struct SdlPlatformOptions {
   bool vsync = true;
   int frame_rate = 60;           // frames per second present() waits for; 0: no wait
   bool gles = false;             // GLES 3.0 context (always on Android)
+  // --mobile: the mouse stands in for one finger. The left button down, its
+  // moves and its release are touch pointer events (a pointer id as fingers
+  // get); no mouse position, buttons or wheel reach the game, so nothing
+  // hovers and nothing needs a right click, as on a phone.
+  bool mouse_as_finger = false;
 };
 
 class SdlPlatform : public Platform {
@@ -122,7 +129,7 @@ class SdlPlatform : public Platform {
   std::array<bool, 3> mouse_buttons_{};
   bool paused_ = false;
   std::atomic<bool> background_requested_{false};
-  double next_frame_time_ = 0.0;
+  FramePacer pacer_;
   uint64_t perf_start_ = 0;
 };
 

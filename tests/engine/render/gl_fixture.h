@@ -27,6 +27,7 @@ class GlTest : public ::testing::Test {
     o.window = {width_, height_};
     o.frame_rate = 0;
     o.gles = gles_;
+    o.mouse_as_finger = mouse_as_finger_;
     platform_ = std::make_unique<SdlPlatform>(o);
     if (!platform_->ok()) GTEST_SKIP() << "no GL context: " << platform_->error();
     world_ = std::make_unique<World>();
@@ -56,6 +57,7 @@ class GlTest : public ::testing::Test {
   int width_ = 480;
   int height_ = 270;
   bool gles_ = false;
+  bool mouse_as_finger_ = false;  // --mobile
   bool hidden_ = true;  // false: a shown window, which fullscreen needs
   std::unique_ptr<SdlPlatform> platform_;
   std::unique_ptr<World> world_;

@@ -125,6 +125,57 @@ TEST_F(Platform, TouchesArePointersNumberedFromZeroWithoutMouseEvents) {
   EXPECT_EQ(ids, (std::vector<int>{1, 0}));
 }
 
+// --mobile: the mouse is one finger. Its left button is a touch pointer (the
+// first free finger id, shared with real fingers), and nothing of the mouse
+// itself reaches the game: no buttons, no hover position, no wheel.
+class MobilePlatform : public Platform {
+ protected:
+  MobilePlatform() { mouse_as_finger_ = true; }
+};
+
+TEST_F(MobilePlatform, TheMouseIsOneFingerAndNoMouse) {
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 120;
+  move.motion.y = 60;
+  input().beginFrame();
+  feed(move);
+  EXPECT_TRUE(input().pointers().empty()) << "a finger in the air is nothing";
+  EXPECT_EQ(input().mousePosition(), Vec2(0.0f)) << "no hover position";
+  feed(mouseButton(true, 100, 50));
+  ASSERT_EQ(input().pointers().size(), 1u);
+  EXPECT_EQ(input().pointers()[0].id, 0) << "a touch id, not kMousePointer";
+  EXPECT_EQ(input().pointers()[0].phase, PointerPhase::Began);
+  EXPECT_FALSE(input().mouseButton(0));
+  // A real finger comes down beside it: the next id.
+  feed(finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f));
+  ASSERT_EQ(input().pointers().size(), 2u);
+  EXPECT_EQ(input().pointers()[1].id, 1);
+  input().beginFrame();
+  feed(move);
+  EXPECT_EQ(input().pointers()[0].phase, PointerPhase::Moved);
+  EXPECT_GT(input().pointers()[0].delta.x, 0.0f);
+  SDL_Event right = mouseButton(true, 10, 10);
+  right.button.button = SDL_BUTTON_RIGHT;
+  feed(right);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.preciseY = 2.0f;
+  feed(wheel);
+  EXPECT_FALSE(input().mouseButton(1));
+  EXPECT_EQ(input().mouseWheel(), 0.0f);
+  input().beginFrame();
+  feed(mouseButton(false, 120, 60));
+  EXPECT_EQ(input().pointers()[0].phase, PointerPhase::Ended);
+  // Lifted, the mouse's id is free again for the next press.
+  input().beginFrame();
+  input().beginFrame();
+  feed(mouseButton(true, 30, 30));
+  bool zero_again = false;
+  for (const Pointer& p : input().pointers()) zero_again |= p.id == 0 && p.phase == PointerPhase::Began;
+  EXPECT_TRUE(zero_again);
+}
+
 TEST_F(Platform, FocusLossPausesAndReleasesEverything) {
   auto* probe = world_->createObject("Probe")->addComponent<PauseProbe>();
   input().beginFrame();

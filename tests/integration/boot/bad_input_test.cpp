@@ -47,6 +47,8 @@ const BadInput kCommandLines[] = {
     {"--frame-time nan", "", "--frame-time: expected seconds from 0.001 to 1, got 'nan'"},
     {"--frame-time 0", "", "--frame-time: expected seconds from 0.001 to 1"},
     {"--resolution 12by7", "", "--resolution: expected WxH"},
+    {"--fps 45", "", "--fps"},
+    {"--fps fast", "", "--fps"},
     {"--bogus", "", "--bogus"},
 };
 

@@ -46,30 +46,53 @@ const Shot kShots[] = {
 // Test names show the file, not the bytes of the case.
 void PrintTo(const Shot& shot, std::ostream* os) { *os << shot.file; }
 
-class MenuScreenshot : public GameProcess, public ::testing::WithParamInterface<Shot> {};
-
 using screenshot_check::haveXvfb;
 using screenshot_check::ImageStats;
 using screenshot_check::measure;
 
+class MenuScreenshot : public GameProcess, public ::testing::WithParamInterface<Shot> {
+ protected:
+  // Returns the game's output for checks of the caller's own.
+  std::string takeAndCheck(const std::string& mode) {
+    const Shot& shot = GetParam();
+    const fs::path fresh = dir_ / "shot.png";
+    const std::string script = std::string(shot.script) + "screenshot " + fresh.string() + "\nquit\n";
+    const GameResult r = run(mode + " --windowed --frame-time 0.016666 --seed 3 --scene " + shot.scene + " " +
+                                 shot.extra_args,
+                             script, "xvfb-run -a -s '-screen 0 1600x900x24'");
+    if (r.output.find("this build has no window") != std::string::npos ||
+        r.output.find("Cannot open the game window") != std::string::npos) {
+      skipped_ = true;
+      return r.output;
+    }
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_TRUE(fs::exists(fresh)) << r.output;
+    if (!fs::exists(fresh)) return r.output;
+    const ImageStats s = measure(fresh);
+    EXPECT_EQ(s.width, 1344);
+    EXPECT_EQ(s.height, 756);
+    EXPECT_GT(s.luminance_spread, 12.0) << "nearly one brightness: a blank frame?";
+    EXPECT_GT(s.colours, 150u) << "few colours: a blank frame?";
+    return r.output;
+  }
+  bool skipped_ = false;
+};
+
 TEST_P(MenuScreenshot, IsTakenInAWindowAndIsNotBlank) {
   if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: no window for screenshots";
-  const Shot& shot = GetParam();
-  const fs::path fresh = dir_ / "shot.png";
-  const std::string script = std::string(shot.script) + "screenshot " + fresh.string() + "\nquit\n";
-  const GameResult r = run(std::string("--windowed --frame-time 0.016666 --seed 3 --scene ") + shot.scene + " " + shot.extra_args, script,
-                           "xvfb-run -a -s '-screen 0 1600x900x24'");
-  if (r.output.find("this build has no window") != std::string::npos ||
-      r.output.find("Cannot open the game window") != std::string::npos)
-    GTEST_SKIP() << "no renderer available: " << r.output;
-  ASSERT_EQ(r.exit_code, 0) << r.output;
-  ASSERT_TRUE(fs::exists(fresh)) << r.output;
+  const std::string out = takeAndCheck("");
+  if (skipped_) GTEST_SKIP() << "no renderer available: " << out;
+}
 
-  const ImageStats s = measure(fresh);
-  EXPECT_EQ(s.width, 1344);
-  EXPECT_EQ(s.height, 756);
-  EXPECT_GT(s.luminance_spread, 12.0) << "nearly one brightness: a blank frame?";
-  EXPECT_GT(s.colours, 150u) << "few colours: a blank frame?";
+// The same shots through an OpenGL ES 3.0 context, as a phone gives (Mesa
+// offers ES 3.x on the desktop): the shaders compile as GLSL ES and the
+// renderer keeps to what ES has.
+TEST_P(MenuScreenshot, IsTakenThroughGlesAndIsNotBlank) {
+  if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: no window for screenshots";
+  const std::string out = takeAndCheck("--gles");
+  if (skipped_) GTEST_SKIP() << "no renderer available: " << out;
+  EXPECT_NE(out.find("GL ready (OpenGL ES"), std::string::npos) << "not an ES context:\n" << out;
+  EXPECT_EQ(out.find("[error]"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuScreenshot, ::testing::ValuesIn(kShots),
