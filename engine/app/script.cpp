@@ -163,7 +163,12 @@ std::string checkLine(const std::vector<std::string>& w) {
     return {};
   }
   if (cmd == "press" || cmd == "hold" || cmd == "release") return need(2, "press|hold|release <Object>");
-  if (cmd == "tap") return n == 2 ? std::string() : first(need(3, "tap <x> <y> or tap <Object>"), floats(1, 3));
+  if (cmd == "tap") {
+    // One word that is not a number names an object; a lone number is a
+    // point missing its y.
+    if (n == 2 && !number(w[1])) return {};
+    return first(need(3, "tap <x> <y> or tap <Object>"), floats(1, 3));
+  }
   if (cmd == "drag") {
     if (auto e = first(need(6, "drag <x1> <y1> <x2> <y2> <seconds>"), floats(1, 6)); !e.empty()) return e;
     if (num(w[5]) < 0 || num(w[5]) > kMaxWaitSeconds) return "a drag takes zero seconds or more, up to 604800";

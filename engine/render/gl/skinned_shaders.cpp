@@ -1,5 +1,8 @@
 #include "engine/render/gl/skinned_shaders.h"
 
+#include "engine/render/gl/shader_registry.h"
+#include "engine/render/gl/shaders.h"
+
 namespace engine::gl::skinned {
 
 // Linear blend skinning of up to four bones; the palette already holds the
@@ -96,5 +99,9 @@ void main() {
   gl_Position = u_view_proj * (skinMatrix(row, a_bones, a_weights) * vec4(a_position, 1.0));
 }
 )";
+
+// The skinned stages share the static meshes' fragment stages.
+ENGINE_SHADER_PROGRAM("skinned", kSkinnedVertex, shaders::kMeshFragment);
+ENGINE_SHADER_PROGRAM("skinned depth", kSkinnedDepthVertex, shaders::kDepthFragment);
 
 }  // namespace engine::gl::skinned

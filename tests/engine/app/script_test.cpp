@@ -281,6 +281,27 @@ TEST_F(ScriptFingerTest, ACoverOnTopTakesTheTapAndTheButtonBelowGetsNothing) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"Cover.down", "Cover.up", "Cover.click"}));
 }
 
+TEST_F(ScriptFingerTest, ATapOnAnObjectGoesDownAtItsMiddleAndIsHitTestedLikeAnyTap) {
+  for (engine::Resolution screen : {engine::Resolution{1344, 756}, engine::Resolution{2400, 1080}}) {
+    world.app().setDisplay(screen);
+    journal().clear();
+    pad("Pad", 0);
+    ASSERT_EQ(run("tap Pad\n"), Script::State::Done) << failure;
+    EXPECT_EQ(journal(), (std::vector<std::string>{"Pad.down", "Pad.up", "Pad.click"}))
+        << screen.width << "x" << screen.height;
+    world.destroy(world.find("Pad_Canvas"));
+    world.frame(0.0f);
+  }
+  // Covered: the finger lands on what is on top, as a player's would.
+  pad("Pad", 0);
+  pad("Cover", 10, {2000, 2000});
+  journal().clear();
+  ASSERT_EQ(run("tap Pad\n"), Script::State::Done) << failure;
+  EXPECT_EQ(journal(), (std::vector<std::string>{"Cover.down", "Cover.up", "Cover.click"}));
+  EXPECT_EQ(run("tap Nowhere\n"), Script::State::Failed);
+  EXPECT_NE(failure.find("no active object named 'Nowhere' to tap"), std::string::npos) << failure;
+}
+
 TEST_F(ScriptFingerTest, ADragMovesTheFingerOverItsTimeAndTheScriptWaitsForTheLift) {
   world.app().setDisplay({1344, 756});  // one canvas unit is one pixel
   auto* probe = pad("Pad", 0)->getComponent<ScriptProbe>();
