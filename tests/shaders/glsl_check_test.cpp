@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,13 +53,16 @@ class GlslCheck : public ::testing::Test {
   // Compiles both stages with the injected header and links them (glslang
   // checks that the vertex outputs match the fragment inputs).
   CheckResult check(const std::string& name, const char* vertex, const char* fragment, GlslDialect dialect) {
-    const std::string tag = name + (dialect == GlslDialect::Es300 ? "_es" : "_core");
+    // File names from program names ("skinned depth"): letters and digits only.
+    std::string tag = name + (dialect == GlslDialect::Es300 ? "_es" : "_core");
+    for (char& ch : tag)
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     const fs::path vs = dir_ / (tag + ".vert"), fs_path = dir_ / (tag + ".frag");
     const std::string vs_src = engine::gl::shaderSource(vertex, dialect);
     const std::string fs_src = engine::gl::shaderSource(fragment, dialect);
     std::ofstream(vs) << vs_src;
     std::ofstream(fs_path) << fs_src;
-    const std::string cmd = "glslangValidator -l " + vs.string() + " " + fs_path.string() + " 2>&1";
+    const std::string cmd = "glslangValidator -l '" + vs.string() + "' '" + fs_path.string() + "' 2>&1";
     CheckResult r;
     FILE* pipe = ::popen(cmd.c_str(), "r");
     if (!pipe) return r;
