@@ -17,7 +17,7 @@ bool SkinnedDraw::ensureReady(GlslDialect dialect) {
   if (failed_) return false;
   std::string err;
   // The mesh fragment shader with people's matte materials.
-  const std::string fragment = std::string("#define MATTE_CLOTH 1\n") + shaders::kMeshFragment;
+  const char* fragment = sk::skinnedFragment();
   if (!color_program_.build("skinned", sk::kSkinnedVertex, fragment, dialect, &err) ||
       !depth_program_.build("skinned depth", sk::kSkinnedDepthVertex, shaders::kDepthFragment, dialect, &err)) {
     failed_ = true;

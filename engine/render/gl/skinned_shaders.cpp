@@ -1,5 +1,7 @@
 #include "engine/render/gl/skinned_shaders.h"
 
+#include <string>
+
 #include "engine/render/gl/shader_registry.h"
 #include "engine/render/gl/shaders.h"
 
@@ -100,8 +102,15 @@ void main() {
 }
 )";
 
+const char* skinnedFragment() {
+  // Built once, on first use (static registration included); kMeshFragment is
+  // constant-initialised, so it is there whenever this runs.
+  static const std::string fragment = std::string("#define MATTE_CLOTH 1\n") + shaders::kMeshFragment;
+  return fragment.c_str();
+}
+
 // The skinned stages share the static meshes' fragment stages.
-ENGINE_SHADER_PROGRAM("skinned", kSkinnedVertex, shaders::kMeshFragment);
+ENGINE_SHADER_PROGRAM("skinned", kSkinnedVertex, skinnedFragment());
 ENGINE_SHADER_PROGRAM("skinned depth", kSkinnedDepthVertex, shaders::kDepthFragment);
 
 }  // namespace engine::gl::skinned

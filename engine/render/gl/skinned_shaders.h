@@ -14,6 +14,8 @@ namespace engine::gl::skinned {
 
 extern const char* const kSkinnedVertex;
 extern const char* const kSkinnedDepthVertex;
+// The mesh fragment stage with people's matte materials (MATTE_CLOTH).
+const char* skinnedFragment();
 
 // Vertex inputs (integer ones through glVertexAttribIPointer).
 inline constexpr int kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kExtra = 4, kBones = 5, kWeights = 6;
