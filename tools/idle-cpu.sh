@@ -21,7 +21,7 @@ STREETHEAT_AUDIO_DEVICE=loopback xvfb-run -a -s "-screen 0 1600x900x24" \
   >"$WORK/out.txt" 2>&1 &
 LAUNCHER=$!
 sleep 5
-PID="$(pgrep -n -f "^$EXE " || true)"
+PID="$(pgrep -f -- "--prefs-dir $WORK/prefs" | while read -r p; do [ "$(readlink /proc/$p/exe)" = "$(readlink -f "$EXE")" ] && echo "$p"; done | head -1)"
 [ -n "$PID" ] || { echo "the game did not start:" >&2; cat "$WORK/out.txt" >&2; exit 1; }
 
 # name -> ticks (utime + stime) of every thread of the game, one line each.
