@@ -193,6 +193,8 @@ Resolution SdlPlatform::drawableSize() const {
 
 void SdlPlatform::capturePointer(bool captured) {
   if (captured == pointer_captured_) return;
+  // A phone has no mouse to capture: with mouse_as_finger it stays a finger.
+  if (captured && options_.mouse_as_finger) return;
   // Refused where relative mode is not offered (some virtual displays): the
   // pointer then stays free and moves as usual.
   if (SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE) != 0 && captured) return;
