@@ -129,7 +129,11 @@ TEST_F(ScriptRun, ABrokenMenuSceneShowsAPlayerTheMessageInAWindow) {
                            {}, "timeout 60 xvfb-run -a -s '-screen 0 1600x900x24'");
   if (r.output.find("Cannot open the game window") != std::string::npos)
     GTEST_SKIP() << "no renderer available: " << r.output;
-  EXPECT_EQ(r.exit_code, 1) << r.output;
+  // xvfb-run's own clean-up may fail when many virtual displays share the
+  // machine; it then reports its exit code, not the game's.
+  if (r.output.find("xvfb-run: problem while cleaning up") == std::string::npos) {
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+  }
   EXPECT_NE(r.output.find("The game cannot go on"), std::string::npos) << r.output;
   ASSERT_TRUE(gamerun::fs::exists(shot)) << r.output;
   // The message screen is dark with light text: many pixels, few of them bright.
