@@ -3,11 +3,17 @@
 # (with sudo when not root) and configures and builds the project. Everything
 # it prints goes to standard error (standard output is the game's), and it
 # prints nothing when nothing needs installing or rebuilding.
+#
+# STREETHEAT_BUILD_DIR (default build/), STREETHEAT_BUILD_TYPE (RelWithDebInfo),
+# STREETHEAT_CMAKE_ARGS (extra configure arguments, split at spaces) and
+# STREETHEAT_JOBS (parallel compile jobs, default: every core) change the build.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${STREETHEAT_BUILD_DIR:-$ROOT/build}"
 BUILD_TYPE="${STREETHEAT_BUILD_TYPE:-RelWithDebInfo}"
+JOBS="${STREETHEAT_JOBS:-$(nproc)}"
+read -r -a CMAKE_ARGS <<<"${STREETHEAT_CMAKE_ARGS:-}"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
@@ -31,8 +37,8 @@ install_missing() {
 
 build() {
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
-    -DSTREETHEAT_WERROR="${STREETHEAT_WERROR:-OFF}" >/dev/null
-  cmake --build "$BUILD_DIR" -j "$(nproc)" "$@" | sed -e '/^ninja: no work to do\.$/d' -e '/Re-checking globbed directories\.\.\.$/d' >&2
+    -DSTREETHEAT_WERROR="${STREETHEAT_WERROR:-OFF}" "${CMAKE_ARGS[@]}" >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS" "$@" | sed -e '/^ninja: no work to do\.$/d' -e '/Re-checking globbed directories\.\.\.$/d' >&2
 }
 
 install_missing

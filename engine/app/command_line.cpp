@@ -1,5 +1,7 @@
 #include "engine/app/app_config.h"
 
+#include "engine/core/data_reader.h"
+
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
@@ -21,10 +23,8 @@ std::optional<Resolution> parseSize(const std::string& text) {
 // The whole word as a finite decimal number, or nothing ("nan", "inf",
 // "1e400", "5s" are not numbers here).
 std::optional<double> finiteNumber(const std::string& text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+  double v = 0;
+  if (!parseNumberText(text, v)) return std::nullopt;
   return v;
 }
 

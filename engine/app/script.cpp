@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,6 +13,8 @@
 
 #include "engine/app/trace_writer.h"
 #include "engine/core/behaviour.h"
+#include "engine/core/data_reader.h"
+#include "engine/core/file_system.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -54,20 +55,19 @@ bool validOp(const std::string& op) {
   return ops.count(op) > 0;
 }
 
+// A JSON value written in a script line, through the checked reader (depth
+// and number limits as for any data file).
 std::optional<json> parseValue(const std::string& text) {
-  try {
-    return json::parse(text);
-  } catch (...) {
-    return std::nullopt;
-  }
+  json v;
+  std::string error;
+  if (!parseJsonText(text, "script value", v, error)) return std::nullopt;
+  return v;
 }
 
 // A whole word that is a finite decimal number.
 std::optional<double> number(const std::string& word) {
-  if (word.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  if (end != word.c_str() + word.size() || !std::isfinite(v)) return std::nullopt;
+  double v = 0;
+  if (!parseNumberText(word, v)) return std::nullopt;
   return v;
 }
 
@@ -341,14 +341,13 @@ Object* findScriptObject(World& world, const std::string& written, bool include_
 }
 
 std::optional<Script> Script::load(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
-    error = "cannot read script " + file.string();
+  std::string why;
+  const auto text = readDataFile(FileSystem::real(), file, why, kMaxScriptBytes);
+  if (!text) {
+    error = "cannot read script " + why;
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), file.string(), error);
+  return parse(*text, file.string(), error);
 }
 
 std::optional<Script> Script::parse(const std::string& text, const std::string& name,

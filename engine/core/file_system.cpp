@@ -64,6 +64,12 @@ class PosixFileSystem final : public FileSystem {
     return ::stat(path.c_str(), &info) == 0;
   }
 
+  std::optional<uint64_t> fileSize(const std::filesystem::path& path) override {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return uint64_t(info.st_size);
+  }
+
   bool createDirectories(const std::filesystem::path& path) override {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);

@@ -3,6 +3,7 @@
 // so tests can inject faults (disk full, short writes, failed renames) and an
 // Android build can read assets from the APK.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ class FileSystem {
   // Whole-file read; nullopt when the file is missing or unreadable.
   virtual std::optional<std::string> readFile(const std::filesystem::path& path) = 0;
   virtual bool exists(const std::filesystem::path& path) = 0;
+  // Bytes in the file, so a reader can refuse a huge one before reading it;
+  // nullopt when missing or when this file system cannot tell cheaply.
+  virtual std::optional<uint64_t> fileSize(const std::filesystem::path& path) { return std::nullopt; }
   virtual bool createDirectories(const std::filesystem::path& path) = 0;
 
   // Low-level write steps, so the preferences store can write a temp file,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/core/data_reader.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs_format.h"
 
@@ -72,10 +73,11 @@ void Prefs::Impl::load() {
   if (file.empty()) return;
   removeLeftoverTemps();
   if (!fs.exists(file)) return;  // first run: defaults, nothing to say
-  std::optional<std::string> bytes = fs.readFile(file);
   std::string problem;
+  // Capped like every data file: a huge file is damaged, not something to decode.
+  std::optional<std::string> bytes = readDataFile(fs, file, problem, kMaxPrefsBytes);
   if (!bytes)
-    problem = "it cannot be read";
+    problem = "it cannot be read: " + problem;
   else if (decodePrefs(*bytes, values, problem))
     return;
   setAside(problem, bytes);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "engine/core/data_reader.h"
 #include "engine/core/file_system.h"
-#include "engine/core/reader_limits.h"
 #include "engine/core/scene_data.h"
 
 namespace engine {
@@ -24,91 +24,6 @@ bool safeAssetName(std::string_view name) {
 std::map<std::string, SceneLibrary::Generator, std::less<>>& globalGenerators() {
   static std::map<std::string, SceneLibrary::Generator, std::less<>> g;
   return g;
-}
-
-// Where the parser is in the document, as a JSON pointer ("/objects/0/name"),
-// so a value it refuses is named by file, object path and field.
-class ParsePosition {
- public:
-  void enter(bool array) { frames_.push_back(Frame{array, 0, {}}); }
-  void leave() {
-    if (!frames_.empty()) frames_.pop_back();
-    valueDone();
-  }
-  void key(const std::string& k) {
-    if (!frames_.empty()) frames_.back().key = k;
-  }
-  void valueDone() {
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
-  }
-  size_t depth() const { return frames_.size(); }
-  // Long paths (a refused deep nesting) keep their first and last steps.
-  std::string path() const {
-    std::vector<std::string> steps;
-    for (const Frame& f : frames_) steps.push_back(f.array ? std::to_string(f.index) : f.key);
-    std::string out;
-    constexpr size_t kHead = 6, kTail = 3;
-    for (size_t i = 0; i < steps.size(); ++i) {
-      if (steps.size() > kHead + kTail + 1 && i == kHead) {
-        out += "/...";
-        i = steps.size() - kTail - 1;
-        continue;
-      }
-      out += "/" + steps[i];
-    }
-    return out.empty() ? "/" : out;
-  }
-
- private:
-  struct Frame {
-    bool array;
-    size_t index;
-    std::string key;
-  };
-  std::vector<Frame> frames_;
-};
-
-struct NestedTooDeep {};
-
-bool parseJson(const std::string& text, const std::string& file, nlohmann::json& out,
-               std::string& error) {
-  using Event = nlohmann::json::parse_event_t;
-  ParsePosition at;
-  // The parser itself is iterative, but what reads the document afterwards
-  // recurses (the object builder, destructors of deep values): deep nesting
-  // is refused while parsing, before any of that runs.
-  auto track = [&at](int /*depth*/, Event event, nlohmann::json& parsed) {
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        if (at.depth() >= kMaxJsonDepth) throw NestedTooDeep{};
-        at.enter(event == Event::array_start);
-        break;
-      case Event::key: at.key(parsed.get<std::string>()); break;
-      case Event::object_end:
-      case Event::array_end: at.leave(); break;
-      case Event::value: at.valueDone(); break;
-    }
-    return true;
-  };
-  // The parser throws more than parse_error: out_of_range for a number
-  // beyond double range (1e999, 40-digit integers), and the library may
-  // throw anything else it likes. None of it leaves the loader.
-  try {
-    out = nlohmann::json::parse(text, track);
-    return true;
-  } catch (const NestedTooDeep&) {
-    error = file + ": at " + at.path() + ": nested too deep (more than " +
-            std::to_string(kMaxJsonDepth) + " levels of lists and objects)";
-  } catch (const nlohmann::json::parse_error& e) {
-    error = file + ": at " + at.path() + ": not valid JSON (" + e.what() + ")";
-  } catch (const nlohmann::json::out_of_range& e) {
-    error = file + ": at " + at.path() + ": number out of range (" + e.what() + ")";
-  } catch (const std::exception& e) {
-    error = file + ": at " + at.path() + ": not readable (" + e.what() + ")";
-  }
-  out = nullptr;
-  return false;
 }
 
 }  // namespace
@@ -181,12 +96,11 @@ std::shared_ptr<const SceneData> SceneLibrary::readScene(std::string_view name, 
     }
     const auto path = assets_dir_ / "scenes" / (std::string(name) + ".json");
     file = path.string();
-    auto text = fs_.readFile(path);
-    if (!text) {
+    if (!fs_.exists(path)) {
       error = "Scene '" + std::string(name) + "' not found (" + file + ")";
       return nullptr;
     }
-    if (!parseJson(*text, file, doc, error)) return nullptr;
+    if (!readJsonFile(fs_, path, doc, error)) return nullptr;
   }
   return parseScene(std::string(name), file, doc, error);
 }
@@ -252,13 +166,12 @@ std::shared_ptr<const TemplateData> SceneLibrary::readTemplate(std::string_view 
     return nullptr;
   }
   const auto path = assets_dir_ / "templates" / (std::string(name) + ".json");
-  auto text = fs_.readFile(path);
-  if (!text) {
+  if (!fs_.exists(path)) {
     error = "template '" + std::string(name) + "' not found (" + path.string() + ")";
     return nullptr;
   }
   nlohmann::json doc;
-  if (!parseJson(*text, path.string(), doc, error)) return nullptr;
+  if (!readJsonFile(fs_, path, doc, error)) return nullptr;
   if (!doc.is_object()) {
     error = path.string() + ": a template file holds one object description";
     return nullptr;

@@ -8,13 +8,15 @@
 //   u64 FNV-1a of every byte between the magic and this checksum
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
 
+#include "engine/core/data_reader.h"
+#include "engine/core/file_system.h"
 #include "engine/nav/internal/nav_mesh_impl.h"
 #include "engine/nav/internal/nav_tiles.h"
 
@@ -135,46 +137,28 @@ bool writeCache(const std::filesystem::path& file, const BakedTiles& tiles, std:
   const auto tmp = file.parent_path() /
                    (file.filename().string() + ".tmp" +
                     std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())));
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(w.bytes.data()), std::streamsize(w.bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write " + tmp.string();
-      out.close();
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    error = "cannot rename to " + file.string() + ": " + ec.message();
-    std::filesystem::remove(tmp, ec);
+  FileSystem& fs = FileSystem::real();
+  const std::string_view bytes(reinterpret_cast<const char*>(w.bytes.data()), w.bytes.size());
+  if (!fs.writeFileDurably(tmp, bytes, &error) || !fs.rename(tmp, file, &error)) {
+    fs.remove(tmp);
     return false;
   }
   return true;
 }
 
 bool readCache(const std::filesystem::path& file, uint64_t key, BakedTiles& out, std::string& problem) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) {
+  FileSystem& fs = FileSystem::real();
+  if (!fs.exists(file)) {
     problem = "no cached copy";
     return false;
   }
-  if (size > kMaxFileBytes) {
-    problem = "file too large";
+  std::string why;
+  const auto text = readDataFile(fs, file, why, kMaxFileBytes);
+  if (!text) {
+    problem = why;
     return false;
   }
-  std::vector<uint8_t> bytes(size);
-  {
-    std::ifstream in(file, std::ios::binary);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-    if (!in) {
-      problem = "cannot read the file";
-      return false;
-    }
-  }
+  const std::vector<uint8_t> bytes(text->begin(), text->end());
   if (bytes.size() < kFixedHeader + 8) {
     problem = "file truncated";
     return false;

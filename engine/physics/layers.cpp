@@ -118,7 +118,7 @@ void LayerCollision::resetForTests() {
 bool FieldCodec<LayerMask>::read(FieldReader in, LayerMask& v, LoadContext& ctx) {
   const nlohmann::json& j = in.json();
   if (j.is_number_integer()) {
-    const int64_t x = j.get<int64_t>();
+    const int64_t x = in.asInteger();  // saturates past int64, so the check refuses it
     if (x < INT32_MIN || x > int64_t(UINT32_MAX))
       return ctx.fail("layer mask out of range");
     v.value = uint32_t(x);  // -1 (every layer) is accepted as well
@@ -130,7 +130,7 @@ bool FieldCodec<LayerMask>::read(FieldReader in, LayerMask& v, LoadContext& ctx)
   LayerMask m;
   for (const auto& e : j) {
     if (e.is_number_integer()) {
-      const int64_t i = e.get<int64_t>();
+      const int64_t i = FieldReader(e).asInteger();
       if (i < 0 || i >= kLayerCount) return ctx.fail("layer index out of range 0..31");
       m.value |= 1u << i;
     } else if (e.is_string()) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/core/data_reader.h"
 #include "engine/core/file_system.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -45,7 +46,9 @@ struct AnalyticsService::Writer {
     if (file.empty() || batch.empty()) return;
     if (!loaded) {
       loaded = true;
-      if (auto text = fs->readFile(file)) {
+      // Our own file, but on the player's disk: capped like any data file.
+      std::string ignored;
+      if (auto text = readDataFile(*fs, file, ignored)) {
         std::istringstream in(*text);
         for (std::string line; std::getline(in, line);)
           if (!line.empty()) lines.push_back(line);

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "engine/core/data_reader.h"
 #include "engine/core/file_system.h"
 #include "engine/core/log.h"
 
@@ -68,23 +70,19 @@ class Section {
   }
   template <class N>
   bool numberValue(const json& v, const std::string& where, N& out, double lo, double hi) {
-    if (!v.is_number()) return fail(where, "expected a number");
-    const double d = v.get<double>();
-    if (!(d >= lo && d <= hi))
-      return fail(where, "expected " + trim(lo) + ".." + trim(hi) + ", got " + v.dump());
+    // Finite and in range before any conversion (a double past int64 would
+    // be undefined behaviour to convert).
+    LoadContext ctx;
+    double d = 0;
+    if (!readValue(FieldReader(v), d, ctx, Range{lo, hi})) return fail(where, ctx.error);
     if constexpr (std::is_integral_v<N>) {
-      if (d != double(int64_t(d))) return fail(where, "expected a whole number");
+      if (d != std::floor(d)) return fail(where, "expected a whole number");
     }
     out = N(d);
     return true;
   }
 
  private:
-  static std::string trim(double d) {
-    std::string s = json(d).dump();
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-    return s;
-  }
   const json& j_;
   std::string prefix_;
   std::string& error_;
@@ -220,16 +218,21 @@ std::filesystem::path servicesConfigPath(const std::filesystem::path& assets_dir
 
 ServicesConfig loadServicesConfig(const std::filesystem::path& file, FileSystem& fs) {
   ServicesConfig config;
-  const auto text = fs.readFile(file);
+  std::string error;
+  const auto text = readDataFile(fs, file, error);
   if (!text) {
-    Log::warning("Services: cannot read " + file.string() +
+    Log::warning("Services: " + error +
                  "; no ad unit identifiers are set, so every advertisement load fails");
     return config;
   }
-  json doc = json::parse(*text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-  std::string error;
-  if (doc.is_discarded()) error = "not valid JSON";
-  if (error.empty() && parseServicesConfig(doc, config, error)) {
+  json doc;
+  JsonOptions options;
+  options.comments = true;
+  if (!parseJsonText(*text, file.string(), doc, error, options)) {
+    Log::warning("Services: " + error + "; using the built-in defaults (no ad unit identifiers)");
+    return ServicesConfig{};
+  }
+  if (parseServicesConfig(doc, config, error)) {
     config.source = file.string();
     return config;
   }

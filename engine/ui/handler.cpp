@@ -41,8 +41,18 @@ bool FieldCodec<MessageArg>::read(FieldReader in, MessageArg& v, LoadContext& ct
   const nlohmann::json& j = in.json();
   if (j.is_null()) return v = MessageArg{}, true;
   if (j.is_boolean()) return v = MessageArg(j.get<bool>()), true;
-  if (j.is_number_integer()) return v = MessageArg(int(j.get<int64_t>())), true;
-  if (j.is_number()) return v = MessageArg(j.get<float>()), true;
+  // Through the checked readers: an int past int range or a float past
+  // float range (1e39) is refused by field, not wrapped or made infinite.
+  if (j.is_number_integer()) {
+    int i = 0;
+    if (!FieldCodec<int>::read(in, i, ctx)) return false;
+    return v = MessageArg(i), true;
+  }
+  if (j.is_number()) {
+    float f = 0;
+    if (!readFiniteFloat(in, f, ctx)) return false;
+    return v = MessageArg(f), true;
+  }
   if (j.is_string()) return v = MessageArg(j.get<std::string>()), true;
   return ctx.fail(std::string("expected a bool, number, string or null, got ") + jsonTypeName(j));
 }

@@ -21,113 +21,15 @@ struct Probe {
   Rgb expect;
 };
 
+class RenderTest;
+
 struct Case {
   const char* name;
-  std::function<void(UiTest&, Object* canvas)> build;
+  std::function<void(RenderTest&, Object* canvas)> build;
   std::vector<Probe> probes;
 };
 
-// A 400 x 200 unit element in the middle: 200 x 100 px, x 236..436, y 139..239.
-ui::Image* middleImage(UiTest& t, Object* canvas, Vec2 size = {400, 200}) {
-  struct Access : UiTest {
-    using UiTest::box;
-  };
-  Object* o = static_cast<Access&>(t).box("Shape", canvas, {0, 0}, size);
-  auto* image = o->addComponent<ui::Image>();
-  image->color = {1, 0, 0, 1};
-  return image;
-}
-
-const std::vector<Case>& cases() {
-  static const std::vector<Case> all = {
-      {"plain rectangle",
-       [](UiTest& t, Object* c) { middleImage(t, c); },
-       {{{336, 189}, kRed}, {{238, 141}, kRed}, {{434, 237}, kRed}, {{232, 189}, kBackground},
-        {{336, 243}, kBackground}}},
-      {"horizontal fill from the left",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c);
-         i->fill_method = ui::FillMethod::Horizontal;
-         i->fill_amount = 0.5f;
-       },
-       {{{286, 189}, kRed}, {{330, 189}, kRed}, {{342, 189}, kBackground}, {{386, 189}, kBackground}}},
-      {"horizontal fill from the right",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c);
-         i->fill_method = ui::FillMethod::Horizontal;
-         i->fill_origin = 1;
-         i->fill_amount = 0.25f;
-       },
-       {{{420, 189}, kRed}, {{380, 189}, kBackground}}},
-      {"vertical fill from the bottom",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c);
-         i->fill_method = ui::FillMethod::Vertical;
-         i->fill_amount = 0.25f;
-       },
-       {{{336, 230}, kRed}, {{336, 200}, kBackground}}},
-      {"radial fill clockwise from the top",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c, {200, 200});  // 100 px square, centre 336, 189
-         i->fill_method = ui::FillMethod::Radial;
-         i->fill_amount = 0.25f;
-       },
-       {{{366, 159}, kRed}, {{306, 159}, kBackground}, {{366, 219}, kBackground},
-        {{306, 219}, kBackground}}},
-      {"radial fill counter-clockwise from the right",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c, {200, 200});
-         i->fill_method = ui::FillMethod::Radial;
-         i->fill_origin = 1;
-         i->fill_clockwise = false;
-         i->fill_amount = 0.5f;  // right, up over the top, to the left: the upper half
-       },
-       {{{336, 160}, kRed}, {{366, 170}, kRed}, {{336, 218}, kBackground}}},
-      {"empty fill draws nothing",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c);
-         i->fill_method = ui::FillMethod::Radial;
-         i->fill_amount = 0.0f;
-       },
-       {{{336, 189}, kBackground}, {{300, 160}, kBackground}}},
-      {"frame only",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c);
-         i->fill_center = false;
-         i->border_width = 12;  // 6 px
-         i->border_color = {1, 1, 1, 1};
-       },
-       {{{239, 189}, kWhite}, {{336, 142}, kWhite}, {{336, 189}, kBackground}, {{250, 160}, kBackground}}},
-      {"rounded corners",
-       [](UiTest& t, Object* c) { middleImage(t, c)->corner_radius = 60; },  // 30 px
-       {{{238, 141}, kBackground}, {{434, 237}, kBackground}, {{336, 141}, kRed}, {{238, 189}, kRed}}},
-      {"later siblings on top, tinted by their buttons",
-       [](UiTest& t, Object* c) {
-         middleImage(t, c);
-         auto* top = middleImage(t, c, {200, 200});
-         top->color = {1, 1, 1, 1};
-         top->setTint({0.5f, 0.5f, 0.5f, 1});
-       },
-       {{{336, 189}, {128, 128, 128}}, {{250, 189}, kRed}}},
-      {"close icon",
-       [](UiTest& t, Object* c) {
-         auto* i = middleImage(t, c, {200, 200});
-         i->picture = "close";
-         i->color = {1, 1, 1, 1};
-       },
-       {{{336, 189}, kWhite}, {{308, 161}, kWhite}, {{336, 145}, kBackground}, {{292, 189}, kBackground}}},
-      {"colour picture",
-       [](UiTest& t, Object* c) {
-         ui::PictureLibrary::add("test_quadrants", 2, 2,
-                                 {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
-         auto* i = middleImage(t, c, {200, 200});
-         i->picture = "test_quadrants";
-         i->color = {1, 1, 1, 1};
-       },
-       {{{311, 164}, kRed}, {{361, 164}, {0, 255, 0}}, {{311, 214}, {0, 0, 255}}, {{361, 214}, kWhite}}},
-  };
-  return all;
-}
+const std::vector<Case>& cases();
 
 struct Param {
   OffscreenGl::Api api;
@@ -137,15 +39,11 @@ struct Param {
   }
 };
 
-std::string paramName(const ::testing::TestParamInfo<Param>& info) {
-  std::string n = std::string(info.param.api == OffscreenGl::Api::Core33 ? "Gl33_" : "Gles30_") +
-                  cases()[info.param.index].name;
-  for (char& ch : n)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-}
-
 class RenderTest : public UiTest, public ::testing::WithParamInterface<Param> {
+ public:
+  // For the cases, which build their elements on the fixture.
+  using UiTest::box;
+
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -169,6 +67,115 @@ class RenderTest : public UiTest, public ::testing::WithParamInterface<Param> {
   std::unique_ptr<OffscreenGl> gl_;
 };
 
+// A 400 x 200 unit element in the middle: 200 x 100 px, x 236..436, y 139..239.
+// Either fixture below: both make their box() public for this.
+template <class Fixture>
+ui::Image* middleImage(Fixture& t, Object* canvas, Vec2 size = {400, 200}) {
+  Object* o = t.box("Shape", canvas, {0, 0}, size);
+  auto* image = o->addComponent<ui::Image>();
+  image->color = {1, 0, 0, 1};
+  return image;
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"plain rectangle",
+       [](RenderTest& t, Object* c) { middleImage(t, c); },
+       {{{336, 189}, kRed}, {{238, 141}, kRed}, {{434, 237}, kRed}, {{232, 189}, kBackground},
+        {{336, 243}, kBackground}}},
+      {"horizontal fill from the left",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c);
+         i->fill_method = ui::FillMethod::Horizontal;
+         i->fill_amount = 0.5f;
+       },
+       {{{286, 189}, kRed}, {{330, 189}, kRed}, {{342, 189}, kBackground}, {{386, 189}, kBackground}}},
+      {"horizontal fill from the right",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c);
+         i->fill_method = ui::FillMethod::Horizontal;
+         i->fill_origin = 1;
+         i->fill_amount = 0.25f;
+       },
+       {{{420, 189}, kRed}, {{380, 189}, kBackground}}},
+      {"vertical fill from the bottom",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c);
+         i->fill_method = ui::FillMethod::Vertical;
+         i->fill_amount = 0.25f;
+       },
+       {{{336, 230}, kRed}, {{336, 200}, kBackground}}},
+      {"radial fill clockwise from the top",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c, {200, 200});  // 100 px square, centre 336, 189
+         i->fill_method = ui::FillMethod::Radial;
+         i->fill_amount = 0.25f;
+       },
+       {{{366, 159}, kRed}, {{306, 159}, kBackground}, {{366, 219}, kBackground},
+        {{306, 219}, kBackground}}},
+      {"radial fill counter-clockwise from the right",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c, {200, 200});
+         i->fill_method = ui::FillMethod::Radial;
+         i->fill_origin = 1;
+         i->fill_clockwise = false;
+         i->fill_amount = 0.5f;  // right, up over the top, to the left: the upper half
+       },
+       {{{336, 160}, kRed}, {{366, 170}, kRed}, {{336, 218}, kBackground}}},
+      {"empty fill draws nothing",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c);
+         i->fill_method = ui::FillMethod::Radial;
+         i->fill_amount = 0.0f;
+       },
+       {{{336, 189}, kBackground}, {{300, 160}, kBackground}}},
+      {"frame only",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c);
+         i->fill_center = false;
+         i->border_width = 12;  // 6 px
+         i->border_color = {1, 1, 1, 1};
+       },
+       {{{239, 189}, kWhite}, {{336, 142}, kWhite}, {{336, 189}, kBackground}, {{250, 160}, kBackground}}},
+      {"rounded corners",
+       [](RenderTest& t, Object* c) { middleImage(t, c)->corner_radius = 60; },  // 30 px
+       {{{238, 141}, kBackground}, {{434, 237}, kBackground}, {{336, 141}, kRed}, {{238, 189}, kRed}}},
+      {"later siblings on top, tinted by their buttons",
+       [](RenderTest& t, Object* c) {
+         middleImage(t, c);
+         auto* top = middleImage(t, c, {200, 200});
+         top->color = {1, 1, 1, 1};
+         top->setTint({0.5f, 0.5f, 0.5f, 1});
+       },
+       {{{336, 189}, {128, 128, 128}}, {{250, 189}, kRed}}},
+      {"close icon",
+       [](RenderTest& t, Object* c) {
+         auto* i = middleImage(t, c, {200, 200});
+         i->picture = "close";
+         i->color = {1, 1, 1, 1};
+       },
+       {{{336, 189}, kWhite}, {{308, 161}, kWhite}, {{336, 145}, kBackground}, {{292, 189}, kBackground}}},
+      {"colour picture",
+       [](RenderTest& t, Object* c) {
+         ui::PictureLibrary::add("test_quadrants", 2, 2,
+                                 {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+         auto* i = middleImage(t, c, {200, 200});
+         i->picture = "test_quadrants";
+         i->color = {1, 1, 1, 1};
+       },
+       {{{311, 164}, kRed}, {{361, 164}, {0, 255, 0}}, {{311, 214}, {0, 0, 255}}, {{361, 214}, kWhite}}},
+  };
+  return all;
+}
+
+std::string paramName(const ::testing::TestParamInfo<Param>& info) {
+  std::string n = std::string(info.param.api == OffscreenGl::Api::Core33 ? "Gl33_" : "Gles30_") +
+                  cases()[info.param.index].name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
 TEST_P(RenderTest, PixelsShowTheElement) {
   const Case& k = cases()[GetParam().index];
   k.build(*this, canvas());
@@ -191,6 +198,9 @@ std::vector<Param> allParams() {
 INSTANTIATE_TEST_SUITE_P(Draw, RenderTest, ::testing::ValuesIn(allParams()), paramName);
 
 class RenderSceneTest : public UiTest, public ::testing::WithParamInterface<OffscreenGl::Api> {
+ public:
+  using UiTest::box;
+
  protected:
   void SetUp() override {
     UiTest::SetUp();
