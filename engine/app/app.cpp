@@ -13,6 +13,7 @@
 #include "engine/app/modules.h"
 #include "engine/app/script.h"
 #include "engine/app/trace_writer.h"
+#include "engine/core/asset_archive.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/headless_platform.h"
@@ -91,6 +92,17 @@ int runApp(int argc, char** argv, const GameInfo& game,
 
   WorldOptions options;
   options.assets_dir = cfg.assets_dir;
+  // An archive instead of a folder: its files appear below its own path, as
+  // a phone's APK serves them; everything else still reaches the disk.
+  std::unique_ptr<ArchiveFileSystem> archive;
+  if (std::filesystem::is_regular_file(cfg.assets_dir)) {
+    archive = ArchiveFileSystem::open(cfg.assets_dir, cfg.assets_dir, FileSystem::real(), error);
+    if (!archive) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 2;
+    }
+    options.file_system = archive.get();
+  }
   const auto prefs_dir = cfg.prefs_dir.empty() ? defaultPrefsDir(game) : cfg.prefs_dir;
   std::error_code ec;
   std::filesystem::create_directories(prefs_dir, ec);

@@ -67,7 +67,9 @@ std::optional<AppConfig> parseCommandLine(int argc, char** argv, const GameInfo&
   cli.add_option("--trace", cfg.trace, "Write one JSON line per event to FILE");
   cli.add_option("--screenshot", cfg.screenshot, "Save a screenshot (PNG) when the run ends");
   cli.add_option("--prefs-dir", cfg.prefs_dir, "Folder of the saved preferences (also STREETHEAT_PREFS_DIR)");
-  cli.add_option("--assets", cfg.assets_dir, "Folder of scenes and templates")->check(CLI::ExistingDirectory);
+  cli.add_option("--assets", cfg.assets_dir,
+                 "Folder of scenes and templates, or an asset archive (tools/pack_assets)")
+      ->check(CLI::ExistingPath);
   cli.add_flag("--fullscreen", fullscreen, "Full screen for this run");
   cli.add_flag("--windowed", windowed, "Windowed for this run");
   cli.add_option("--resolution", resolution, "Render resolution WxH for this run");

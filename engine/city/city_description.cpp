@@ -5,35 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/field_codec.h"
-#include "engine/core/reader_limits.h"
+#include "engine/core/data_reader.h"
 
 namespace engine::city {
 namespace {
 
-struct NestedTooDeep {};
-
-// Parses with the same depth limit as scene files: the reader below recurses.
+// The shared checked parser: depth limit (the reader below recurses),
+// numbers beyond double range, position of the refusal in the document.
 bool parse(std::string_view text, const std::string& file, nlohmann::json& out, std::string& error) {
-  int depth = 0;
-  using Event = nlohmann::json::parse_event_t;
-  auto track = [&depth](int, Event event, nlohmann::json&) {
-    if (event == Event::object_start || event == Event::array_start) {
-      if (++depth > kMaxJsonDepth) throw NestedTooDeep{};
-    } else if (event == Event::object_end || event == Event::array_end) {
-      --depth;
-    }
-    return true;
-  };
-  try {
-    out = nlohmann::json::parse(text.begin(), text.end(), track);
-    return true;
-  } catch (const NestedTooDeep&) {
-    error = file + ": nested too deep (more than " + std::to_string(kMaxJsonDepth) + " levels)";
-  } catch (const std::exception& e) {
-    error = file + ": not valid JSON (" + e.what() + ")";
-  }
-  return false;
+  return parseJsonText(text, file, out, error);
 }
 
 // Field-by-field reading with the field's path kept in the context, so every

@@ -71,7 +71,8 @@ bool FieldCodec<Material>::read(FieldReader in, Material& v, LoadContext& ctx) {
   const nlohmann::json& j = in.json();
   if (!j.is_object())
     return ctx.fail(std::string("expected a material object, got ") + jsonTypeName(j));
-  for (const auto& [key, value] : j.items()) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();  // not a structured binding: clang 14 lambdas cannot capture one
     if (std::find_if(std::begin(kMaterialKeys), std::end(kMaterialKeys),
                      [&](const char* k) { return key == k; }) == std::end(kMaterialKeys)) {
       std::string known;

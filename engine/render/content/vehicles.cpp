@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/data_reader.h"
 #include "engine/core/world.h"
 #include "engine/render/content/car_body.h"
 #include "engine/render/content/library.h"
@@ -224,9 +225,14 @@ const std::vector<VehicleSpec>& allVehicles() {
 const VehicleSpec* findVehicle(std::string_view name) {
   if (name.starts_with("vehicle_")) {
     const std::string digits(name.substr(8));
-    const int n = digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos ? 0 : std::stoi(digits);
     const auto& list = playerVehicles();
-    return n >= 1 && n <= int(list.size()) ? &list[size_t(n - 1)] : nullptr;
+    // Digits only and in range ("vehicle_99999999999" from data is no vehicle,
+    // not an out_of_range exception).
+    int64_t n = 0;
+    if (digits.find_first_not_of("0123456789") != std::string::npos ||
+        !parseIntegerText(digits, n, 1, int64_t(list.size())))
+      return nullptr;
+    return &list[size_t(n - 1)];
   }
   for (const VehicleSpec& v : allVehicles())
     if (v.name == name) return &v;

@@ -138,7 +138,9 @@ TEST(Content, TenDistinctPlayerVehicles) {
     }
   }
   EXPECT_EQ(names.size(), list.size());
-  for (const char* bad : {"vehicle_0", "vehicle_11", "vehicle_x", "no_such_car"}) EXPECT_EQ(findVehicle(bad), nullptr) << bad;
+  for (const char* bad : {"vehicle_0", "vehicle_11", "vehicle_x", "no_such_car", "vehicle_", "vehicle_+1",
+                          "vehicle_99999999999999999999"})
+    EXPECT_EQ(findVehicle(bad), nullptr) << bad;
   EXPECT_NE(findVehicle("car_sedan"), nullptr);
   EXPECT_NE(findVehicle("helicopter"), nullptr);
 }

@@ -122,6 +122,9 @@ TEST_F(HandlerTest, BadHandlerDataStopsTheLoadNamingTheField) {
       {"misspelt key", json::array({{{"targte", "Menu"}, {"method", "Ping"}}}), "unknown key \"targte\""},
       {"not an object", json::array({"Ping"}), "expected {\"target\""},
       {"bad argument", json::array({{{"method", "Ping"}, {"arg", {1, 2}}}}), "expected a bool, number"},
+      // Numbers that do not fit the argument: refused, never infinity or a wrapped int.
+      {"argument past float", json::array({{{"method", "Value"}, {"arg", 1e39}}}), "float range"},
+      {"argument past int", json::array({{{"method", "Count"}, {"arg", 4294967296LL}}}), "integer out of range"},
       {"missing target", json::array({{{"target", "Nowhere"}, {"method", "Ping"}}}), "Nowhere"},
   };
   for (const Case& k : cases) {
