@@ -5,38 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/field_codec.h"
+#include "engine/core/data_reader.h"
 #include "engine/core/file_system.h"
-#include "engine/core/reader_limits.h"
 #include "engine/core/world.h"
 
 namespace engine::anim {
 namespace {
 
-struct TooDeep {};
-
+// The shared checked parser (engine/core/data_reader.h): depth limit,
+// numbers beyond double range, where in the document it stopped.
 bool parseDocument(std::string_view text, const std::string& file, nlohmann::json& out, std::string& error) {
-  using Event = nlohmann::json::parse_event_t;
-  int depth = 0;
-  // Deep nesting is refused while parsing, before anything recurses over it.
-  auto track = [&depth](int, Event event, nlohmann::json&) {
-    if (event == Event::object_start || event == Event::array_start) {
-      if (++depth > kMaxJsonDepth) throw TooDeep{};
-    } else if (event == Event::object_end || event == Event::array_end) {
-      --depth;
-    }
-    return true;
-  };
-  try {
-    out = nlohmann::json::parse(text.begin(), text.end(), track);
-    return true;
-  } catch (const TooDeep&) {
-    error = file + ": nested too deep (more than " + std::to_string(kMaxJsonDepth) + " levels)";
-  } catch (const std::exception& e) {
-    error = file + ": not valid JSON (" + e.what() + ")";
-  }
-  out = nullptr;
-  return false;
+  return parseJsonText(text, file, out, error);
 }
 
 // A name that can be a file name below the asset folder: no "..", no
@@ -66,7 +45,8 @@ struct At {
 };
 
 bool checkKeys(FieldReader in, std::initializer_list<const char*> known, LoadContext& ctx) {
-  for (const auto& [key, value] : in.json().items()) {
+  for (auto it = in.json().begin(); it != in.json().end(); ++it) {
+    const std::string& key = it.key();  // not a structured binding: clang 14 lambdas cannot capture one
     if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; })) {
       ctx.field = key;
       return ctx.fail("unknown key");
@@ -623,9 +603,10 @@ std::shared_ptr<const Clip> AnimLibrary::clip(std::string_view name, std::string
       return nullptr;
     }
     const std::filesystem::path path = clipPath(name);
-    const auto text = fs_.readFile(path);
+    std::string why;
+    const auto text = readDataFile(fs_, path, why);  // size-capped
     if (!text) {
-      error = "no such clip (" + path.string() + " not found, none registered)";
+      error = fs_.exists(path) ? why : "no such clip (" + path.string() + " not found, none registered)";
       return nullptr;
     }
     made = parseClip(*text, path.string(), std::string(name), error);
@@ -645,9 +626,10 @@ std::shared_ptr<const Controller> AnimLibrary::controller(std::string_view name,
     return nullptr;
   }
   const std::filesystem::path path = controllerPath(name);
-  const auto text = fs_.readFile(path);
+  std::string why;
+  const auto text = readDataFile(fs_, path, why);  // size-capped
   if (!text) {
-    error = "no such controller (" + path.string() + " not found)";
+    error = fs_.exists(path) ? why : "no such controller (" + path.string() + " not found)";
     return nullptr;
   }
   auto made = parseController(*text, path.string(), std::string(name),

@@ -4,10 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/field_codec.h"
+#include "engine/core/data_reader.h"
 #include "engine/core/file_system.h"
 #include "engine/core/log.h"
-#include "engine/core/reader_limits.h"
 #include "engine/core/world.h"
 #include "engine/render/content/library.h"
 
@@ -27,28 +26,10 @@ constexpr NamedPart kParts[] = {{"short", PersonPart::HairShort}, {"long", Perso
 constexpr uint32_t kHairBits =
     partBit(PersonPart::HairShort) | partBit(PersonPart::HairLong) | partBit(PersonPart::HairBun);
 
-// Reads one JSON document, refusing nesting deeper than the readers allow.
+// Reads one JSON document through the shared checked parser
+// (engine/core/data_reader.h): depth limit, numbers beyond double range.
 bool parse(std::string_view text, const std::string& file, json& out, std::string& error) {
-  int depth = 0;
-  bool too_deep = false;
-  auto limit = [&](int, json::parse_event_t e, json&) {
-    if (e == json::parse_event_t::object_start || e == json::parse_event_t::array_start) {
-      if (++depth > kMaxJsonDepth) too_deep = true;
-    } else if (e == json::parse_event_t::object_end || e == json::parse_event_t::array_end) {
-      --depth;
-    }
-    return !too_deep;
-  };
-  out = json::parse(text.begin(), text.end(), limit, /*allow_exceptions=*/false);
-  if (too_deep) {
-    error = file + ": nested too deep (more than " + std::to_string(kMaxJsonDepth) + " levels)";
-    return false;
-  }
-  if (out.is_discarded()) {
-    error = file + ": not valid JSON";
-    return false;
-  }
-  return true;
+  return parseJsonText(text, file, out, error);
 }
 
 class Reader {
@@ -301,10 +282,10 @@ const LooksCatalogue& personLooks(const World& world) {
   if (slot) return *slot;
   slot = std::make_unique<LooksCatalogue>(LooksCatalogue::builtIn());
   FileSystem& fs = world.options().file_system ? *world.options().file_system : FileSystem::real();
-  const auto text = fs.readFile(file);
   std::string error;
+  const auto text = readDataFile(fs, file, error);  // size-capped
   if (!text) {
-    Log::error(file.string() + ": cannot be read; people take the built-in looks");
+    Log::error(error + "; people take the built-in looks");
   } else if (!readLooks(*text, file.string(), *slot, error)) {
     Log::error(error + "; people take the built-in looks");
   }

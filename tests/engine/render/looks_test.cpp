@@ -60,7 +60,7 @@ TEST(Looks, BadDataIsRefusedNamingFileObjectAndField) {
       {R"({"looks": {}})", "'bodies'"},
       {R"({"bodies": {"a": {"height": 3.5}}})", "bodies/a', field 'height': 3.5"},
       {R"({"bodies": {"a": {"height": "tall"}}})", "bodies/a', field 'height'"},
-      {R"({"bodies": {"a": {"build": 1e999}}})", "not valid JSON"},
+      {R"({"bodies": {"a": {"build": 1e999}}})", "at /bodies/a/build: number out of range"},
       {R"({"bodies": {"a": {"heigth": 1.7}}})", "field 'heigth': unknown key"},
       {doc(R"("looks": {"p": {"skin": "#fff"}})"), "looks/p', field 'body': missing"},
       {doc(R"("looks": {"p": {"body": "giant"}})"), "looks/p', field 'body': unknown body \"giant\" (bodies: average)"},
