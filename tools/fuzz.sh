@@ -51,5 +51,7 @@ export LSAN_OPTIONS="suppressions=$ROOT/tools/sanitizers/lsan.supp:print_suppres
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 export STREETHEAT_AUDIO_DEVICE=null
 cd "$BUILD"
-exec "$BUILD/fuzz/fuzz_$NAME" -max_total_time="$SECONDS_TO_RUN" -max_len=65536 -timeout=20 \
+# 120 s: the first input pays for synthesising the game's music and sounds
+# (seconds under ASan on a busy machine); later ones take milliseconds.
+exec "$BUILD/fuzz/fuzz_$NAME" -max_total_time="$SECONDS_TO_RUN" -max_len=65536 -timeout=120 \
   -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$FINDINGS/" "${DICT[@]}" "$@" "$CORPUS"
