@@ -33,7 +33,8 @@ bool readCardKey(const nlohmann::json& j, const char* key, F& field, LoadContext
 bool FieldCodec<LightCard>::read(FieldReader in, LightCard& v, LoadContext& ctx) {
   const nlohmann::json& j = in.json();
   if (!j.is_object()) return ctx.fail(std::string("expected a light card object, got ") + jsonTypeName(j));
-  for (const auto& [key, value] : j.items()) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& key = it.key();  // not a structured binding: clang 14 lambdas cannot capture one
     if (std::none_of(std::begin(kCardKeys), std::end(kCardKeys), [&](const char* k) { return key == k; })) {
       std::string known;
       for (const char* k : kCardKeys) known += (known.empty() ? "" : ", ") + std::string(k);
