@@ -278,4 +278,16 @@ struct FieldCodec<Handle<T>> {
   }
 };
 
+// Reads member `key` of an object into `field` when the object has it (an
+// absent member keeps the field as it is); errors name "<field>.<key>".
+template <class F>
+bool readMember(FieldReader object, std::string_view key, F& field, LoadContext& ctx) {
+  if (!object.has(key)) return true;
+  const std::string saved = ctx.field;
+  ctx.field = saved + "." + std::string(key);
+  const bool ok = FieldCodec<F>::read(object[key], field, ctx);
+  ctx.field = saved;
+  return ok;
+}
+
 }  // namespace engine

@@ -18,16 +18,6 @@ ENGINE_REGISTER(LightCards) {
 namespace {
 constexpr const char* kCardKeys[] = {"position", "color", "size", "range", "intensity"};
 
-template <class F>
-bool readCardKey(const nlohmann::json& j, const char* key, F& field, LoadContext& ctx) {
-  const auto it = j.find(key);
-  if (it == j.end()) return true;
-  const std::string saved = ctx.field;
-  ctx.field = saved + "." + key;
-  const bool ok = FieldCodec<F>::read(FieldReader(*it), field, ctx);
-  ctx.field = saved;
-  return ok;
-}
 }  // namespace
 
 bool FieldCodec<LightCard>::read(FieldReader in, LightCard& v, LoadContext& ctx) {
@@ -42,9 +32,9 @@ bool FieldCodec<LightCard>::read(FieldReader in, LightCard& v, LoadContext& ctx)
     }
   }
   LightCard c;
-  if (!readCardKey(j, "position", c.position, ctx) || !readCardKey(j, "color", c.color, ctx) ||
-      !readCardKey(j, "size", c.size, ctx) || !readCardKey(j, "range", c.range, ctx) ||
-      !readCardKey(j, "intensity", c.intensity, ctx))
+  if (!readMember(in, "position", c.position, ctx) || !readMember(in, "color", c.color, ctx) ||
+      !readMember(in, "size", c.size, ctx) || !readMember(in, "range", c.range, ctx) ||
+      !readMember(in, "intensity", c.intensity, ctx))
     return false;
   if (c.size < 0 || c.range < 0 || c.intensity < 0) return ctx.fail("size, range and intensity must be >= 0");
   v = c;

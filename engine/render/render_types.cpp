@@ -52,17 +52,6 @@ bool FieldCodec<TextureRef>::read(FieldReader in, TextureRef& v, LoadContext& ct
 }
 
 namespace {
-// Reads one key of a material object into its field, naming it in errors.
-template <class F>
-bool readMaterialKey(const nlohmann::json& j, const char* key, F& field, LoadContext& ctx) {
-  const auto it = j.find(key);
-  if (it == j.end()) return true;
-  const std::string saved = ctx.field;
-  ctx.field = saved + "." + key;
-  const bool ok = FieldCodec<F>::read(FieldReader(*it), field, ctx);
-  ctx.field = saved;
-  return ok;
-}
 constexpr const char* kMaterialKeys[] = {"color",       "texture", "texture_scale",
                                          "emissive",    "transparent", "lamps"};
 }  // namespace
@@ -81,11 +70,11 @@ bool FieldCodec<Material>::read(FieldReader in, Material& v, LoadContext& ctx) {
     }
   }
   Material m;
-  if (!readMaterialKey(j, "color", m.color, ctx) || !readMaterialKey(j, "texture", m.texture, ctx) ||
-      !readMaterialKey(j, "texture_scale", m.texture_scale, ctx) ||
-      !readMaterialKey(j, "emissive", m.emissive, ctx) ||
-      !readMaterialKey(j, "transparent", m.transparent, ctx) ||
-      !readMaterialKey(j, "lamps", m.lamps, ctx))
+  if (!readMember(in, "color", m.color, ctx) || !readMember(in, "texture", m.texture, ctx) ||
+      !readMember(in, "texture_scale", m.texture_scale, ctx) ||
+      !readMember(in, "emissive", m.emissive, ctx) ||
+      !readMember(in, "transparent", m.transparent, ctx) ||
+      !readMember(in, "lamps", m.lamps, ctx))
     return false;
   v = std::move(m);
   return true;
