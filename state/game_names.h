@@ -34,3 +34,8 @@ inline constexpr std::string_view kCash = "cash";
 namespace tagname {
 inline constexpr std::string_view kPlayer = "Player";  // the character on foot and its collider
 }  // namespace tagname
+
+namespace tagname {
+inline constexpr std::string_view kVehicleArea = "VehicleArea";  // entry volume of a drivable vehicle
+inline constexpr std::string_view kLoop = "Loop";  // ground a motorcycle rides without lean control
+}  // namespace tagname
