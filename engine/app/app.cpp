@@ -115,6 +115,7 @@ int runApp(int argc, char** argv, const GameInfo& game,
   Application& app = world.app();
   app.setDisplay(cfg.headless ? cfg.display : platform->displaySize());
   app.setSystemLanguage(cfg.language.empty() ? SdlPlatform::systemLanguage() : cfg.language);
+  app.setMobile(cfg.mobile);
   Platform* plat = platform.get();
   TraceWriter* trace_ptr = nullptr;
   app.on_resolution_change = [plat, &cfg, &trace_ptr](Resolution r, bool fullscreen) {

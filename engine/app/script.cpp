@@ -34,6 +34,8 @@ using json = nlohmann::json;
 // Script fingers take pointer ids far above real fingers (0, 1, ...) and the
 // mouse (-1), so a run with a window and a script never mixes them up.
 constexpr int kFirstScriptFinger = 1000;
+// How long a held touch with an offset takes to slide there (s, unscaled).
+constexpr double kTouchSlideSeconds = 0.1;
 
 bool compare(const json& a, const std::string& op, const json& b) {
   if (a.is_number() && b.is_number()) {
@@ -170,8 +172,23 @@ std::string checkLine(const std::vector<std::string>& w) {
     return first(need(3, "tap <x> <y> or tap <Object>"), floats(1, 3));
   }
   if (cmd == "drag") {
-    if (auto e = first(need(6, "drag <x1> <y1> <x2> <y2> <seconds>"), floats(1, 6)); !e.empty()) return e;
+    // Four words after the command, the first not a number: from an element.
+    if (n == 5 && !number(w[1])) {
+      if (auto e = floats(2, 5); !e.empty()) return e;
+      if (num(w[4]) < 0 || num(w[4]) > kMaxWaitSeconds) return "a drag takes zero seconds or more, up to 604800";
+      return {};
+    }
+    if (auto e = first(need(6, "drag <x1> <y1> <x2> <y2> <seconds> or drag <Object> <dx> <dy> <seconds>"),
+                       floats(1, 6));
+        !e.empty())
+      return e;
     if (num(w[5]) < 0 || num(w[5]) > kMaxWaitSeconds) return "a drag takes zero seconds or more, up to 604800";
+    return {};
+  }
+  if (cmd == "hold-touch") {
+    if (n != 3 && n != 5) return "usage: hold-touch <Object> <seconds> [<dx> <dy>]";
+    if (auto e = floats(2, n); !e.empty()) return e;
+    if (num(w[2]) < 0 || num(w[2]) > kMaxWaitSeconds) return "a touch is held for zero seconds or more, up to 604800";
     return {};
   }
   if (cmd == "key") {
@@ -411,7 +428,8 @@ bool Script::advanceFingers(World& world, const ScriptHost& host) {
   const double now = world.time().unscaledTime;
   for (Finger& f : fingers_) {
     if (f.arrived) {
-      lift(f);
+      // A held touch stays down, still, until its time is up.
+      if (f.lift_at < 0.0 || now + 1e-9 >= f.lift_at) lift(f);
       continue;
     }
     const double t = f.seconds > 0.0 ? (now - f.start) / f.seconds : 1.0;
@@ -421,10 +439,16 @@ bool Script::advanceFingers(World& world, const ScriptHost& host) {
     }
     f.arrived = true;
     // A drag rests one frame at its end before the lift; a tap lifts at once.
-    if (f.seconds > 0.0) input.pointerMove(f.id, mapping->toScreen(f.to));
+    if (f.seconds > 0.0 || f.lift_at >= 0.0) input.pointerMove(f.id, mapping->toScreen(f.to));
     else lift(f);
   }
   return true;
+}
+
+bool Script::fingerBlocks() const {
+  for (const Finger& f : fingers_)
+    if (f.blocks) return true;
+  return false;
 }
 
 Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
@@ -440,7 +464,7 @@ Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
                ": fingers need the interface system (none is installed)";
     return State::Failed;
   }
-  if (!fingers_.empty()) return State::Running;
+  if (fingerBlocks()) return State::Running;
   if (wait_frames_ > 0) {
     --wait_frames_;
     return State::Running;
@@ -454,7 +478,7 @@ Script::State Script::beforeFrame(World& world, const ScriptHost& host) {
     const State s = run(c, world, host);
     if (s == State::Failed) return s;
     if (wait_frames_ > 0 || wait_until_ >= 0.0 || !keys_to_release_.empty() || !pads_to_release_.empty() ||
-        !fingers_.empty()) {
+        fingerBlocks()) {
       if (wait_frames_ > 0) --wait_frames_;
       return State::Running;
     }
@@ -494,27 +518,43 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     trace({{"object", w[1]}});
     return State::Running;
   }
-  if (cmd == "tap" || cmd == "drag") {
+  if (cmd == "tap" || cmd == "drag" || cmd == "hold-touch") {
     Finger f;
     f.id = kFirstScriptFinger + next_finger_++;
     f.line = c.line;
     f.what = cmd;
     const auto mapping = canvasMapping(world);
     if (!mapping) return fail(c, "fingers need the interface system (none is installed)");
-    if (w.size() == 2) {
+    // tap <Object>, drag <Object> ..., hold-touch <Object> ...
+    const bool on_element = cmd == "hold-touch" || w.size() == 2 || (cmd == "drag" && w.size() == 5);
+    if (on_element) {
       // The middle of the element as it is laid out now; what the finger
       // hits there is up to the event system, as for any tap.
       Object* o = object(w[1]);
-      if (!o) return fail(c, "no active object named '" + w[1] + "' to tap");
+      if (!o) return fail(c, "no active object named '" + w[1] + "' to " + cmd);
       const ui::Rect r = ui::screenRect(*o);
-      if (r.w <= 0.0f || r.h <= 0.0f) return fail(c, "'" + w[1] + "' has no area on screen to tap");
+      if (r.w <= 0.0f || r.h <= 0.0f) return fail(c, "'" + w[1] + "' has no area on screen to " + cmd);
       f.from = mapping->toCanvas(Vec2{r.x + r.w * 0.5f, r.y + r.h * 0.5f});
     } else {
       f.from = {float(num(w[1])), float(num(w[2]))};
     }
-    f.to = cmd == "tap" ? f.from : Vec2{float(num(w[3])), float(num(w[4]))};
-    f.seconds = cmd == "tap" ? 0.0 : num(w[5]);
     f.start = world.time().unscaledTime;
+    if (cmd == "tap") {
+      f.to = f.from;
+    } else if (cmd == "drag" && on_element) {
+      f.to = f.from + Vec2{float(num(w[2])), float(num(w[3]))};
+      f.seconds = num(w[4]);
+    } else if (cmd == "drag") {
+      f.to = {float(num(w[3])), float(num(w[4]))};
+      f.seconds = num(w[5]);
+    } else {
+      // A thumb put on a stick slides to its offset in a moment, then holds.
+      const Vec2 offset = w.size() == 5 ? Vec2{float(num(w[3])), float(num(w[4]))} : Vec2{0.0f};
+      f.to = f.from + offset;
+      f.seconds = offset == Vec2{0.0f} ? 0.0 : kTouchSlideSeconds;
+      f.lift_at = f.start + std::max(num(w[2]), f.seconds);
+      f.blocks = false;
+    }
     world.input().pointerDown(f.id, mapping->toScreen(f.from));
     fingers_.push_back(f);
     trace({{"x", f.from.x}, {"y", f.from.y}});

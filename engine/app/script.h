@@ -29,6 +29,14 @@
 //                                       to the second over that much unscaled time,
 //                                       held still there one frame, then lifted;
 //                                       the script waits for the lift
+//   drag <Object> <dx> <dy> <seconds>   the same from the middle of the element,
+//                                       by (dx, dy) canvas points (look by touch)
+//   hold-touch <Object> <seconds> [<dx> <dy>]
+//                                       a finger down at the middle of the element,
+//                                       slid by (dx, dy) canvas points over 0.1 s
+//                                       (a thumb on a stick), held there, lifted
+//                                       after <seconds> in all; the script goes on
+//                                       meanwhile (walk while tapping a button)
 // Keys, sticks, tilt
 //   key <Name> down|up|press            a keyboard key (press = down, then up next frame)
 //   hold-key <Name> <seconds>           key down now, up after that much unscaled
@@ -132,7 +140,9 @@ class Script {
     double seconds = 0.0;   // 0 for a tap
     bool arrived = false;   // at `to`
     bool lifted = false;    // up went in this frame; gone next frame
-    std::string what;       // "tap" / "drag"
+    double lift_at = -1.0;  // s, unscaled: held until then; < 0 lifts on arrival
+    bool blocks = true;     // the script waits for the lift
+    std::string what;       // "tap" / "drag" / "hold-touch"
   };
   // Something let go of at a time: a held key or a gamepad axis.
   struct Timed {
@@ -146,6 +156,7 @@ class Script {
   State runExpect(const Command& c, World& world);
   // Moves the fingers on; false when one could not be placed (no interface).
   bool advanceFingers(World& world, const ScriptHost& host);
+  bool fingerBlocks() const;  // a finger the script waits for is down
   void releaseTimed(World& world);
 
   std::string name_;

@@ -33,6 +33,9 @@ class Application {
   const std::string& systemLanguage() const { return language_; }
   const std::string& platform() const { return platform_; }  // "Android", "Linux"
   bool paused() const { return paused_; }
+  // Played as on a phone: the touch controls show, the mouse (where there is
+  // one) is a single finger. Always on Android; --mobile on the desktop.
+  bool mobile() const { return mobile_ || platform_ == "Android"; }
   // Frames per second the window waits for; 0 keeps the platform's default.
   int targetFrameRate() const { return target_frame_rate_; }
   void setTargetFrameRate(int fps) {
@@ -53,6 +56,7 @@ class Application {
   void setSystemLanguage(std::string language) { language_ = std::move(language); }
   void setPlatform(std::string platform) { platform_ = std::move(platform); }
   void setPausedFlag(bool paused) { paused_ = paused; }
+  void setMobile(bool mobile) { mobile_ = mobile; }
   // Called when the game changes the resolution (the window applies it).
   std::function<void(Resolution, bool fullscreen)> on_resolution_change;
   // Called when the game captures or frees the pointer (the window applies it).
@@ -68,6 +72,7 @@ class Application {
   bool fullscreen_ = true;
   bool quit_requested_ = false;
   bool paused_ = false;
+  bool mobile_ = false;
   bool pointer_captured_ = false;
   int target_frame_rate_ = 0;
   std::string language_ = "English";

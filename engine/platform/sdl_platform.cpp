@@ -1,11 +1,10 @@
 #include "engine/platform/sdl_platform.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include <SDL.h>
-
-#include <algorithm>
-#include <cmath>
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -149,12 +148,36 @@ SdlPlatform::SdlPlatform(SdlPlatformOptions options) : options_(std::move(option
     return;
   }
   SDL_SetWindowMinimumSize(window_, 320, 180);
+  if (options_.mouse_as_finger) useFingertipCursor();
   if (!createContext()) return;
   SDL_AddEventWatch(backgroundWatch, &background_requested_);
   for (int i = 0; i < SDL_NumJoysticks(); ++i) openGamepad(i);
 }
 
+// --mobile: no desktop arrow over the game, but a fingertip where the mouse
+// would touch: a soft disc with a dark rim, 36 px across.
+void SdlPlatform::useFingertipCursor() {
+  constexpr int kSize = 36;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  auto* px = static_cast<uint8_t*>(s->pixels);
+  const float c = (kSize - 1) * 0.5f, r = kSize * 0.5f - 1.0f;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c));
+      const float inside = std::clamp(r - d, 0.0f, 1.0f);     // 1 px soft edge
+      const bool rim = d > r - 3.0f;
+      uint8_t* p = px + y * s->pitch + x * 4;
+      p[0] = p[1] = p[2] = rim ? 40 : 255;
+      p[3] = uint8_t(inside * (rim ? 200.0f : 110.0f));
+    }
+  finger_cursor_ = SDL_CreateColorCursor(s, kSize / 2, kSize / 2);
+  SDL_FreeSurface(s);
+  if (finger_cursor_) SDL_SetCursor(finger_cursor_);
+}
+
 SdlPlatform::~SdlPlatform() {
+  if (finger_cursor_) SDL_FreeCursor(finger_cursor_);
   SDL_DelEventWatch(backgroundWatch, &background_requested_);
   for (auto& [id, pad] : gamepads_) SDL_GameControllerClose(pad);
   if (accelerometer_) SDL_SensorClose(accelerometer_);

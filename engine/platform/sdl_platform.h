@@ -34,6 +34,7 @@ struct SDL_Window;
 typedef void* SDL_GLContext;
 typedef struct _SDL_GameController SDL_GameController;
 typedef struct _SDL_Sensor SDL_Sensor;
+struct SDL_Cursor;
 union SDL_Event;
 
 namespace engine {
@@ -110,6 +111,7 @@ class SdlPlatform : public Platform {
   void openGamepad(int device_index);
   void coverDisplay();
   void restoreWindowed();
+  void useFingertipCursor();
 
   SdlPlatformOptions options_;
   std::string error_;
@@ -125,6 +127,7 @@ class SdlPlatform : public Platform {
   Resolution render_resolution_{0, 0};
   std::unordered_map<int, SDL_GameController*> gamepads_;  // by joystick instance id
   SDL_Sensor* accelerometer_ = nullptr;
+  SDL_Cursor* finger_cursor_ = nullptr;  // --mobile
   std::unordered_map<int64_t, int> finger_ids_;
   std::array<bool, 3> mouse_buttons_{};
   bool paused_ = false;

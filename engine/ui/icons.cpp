@@ -154,12 +154,91 @@ float jump(Vec2 p) {  // an up arrow over the ground
   return unite(d, segment(p, {-0.75f, -0.86f}, {0.75f, -0.86f}, 0.07f));
 }
 
+// --- the on-foot controls ---------------------------------------------------
+
+float crosshair(Vec2 p) {  // aim: a ring with four ticks and a dot
+  float d = unite(ring(p, {0, 0}, 0.52f, 0.13f), circle(p, {0, 0}, 0.09f));
+  for (int k = 0; k < 4; ++k) {
+    const Vec2 q = rotate(p, float(k) * kPi / 2);
+    d = unite(d, segment(q, {0.0f, 0.3f}, {0.0f, 0.86f}, 0.07f));
+  }
+  return d;
+}
+
+float bullet(Vec2 p) {  // shoot: a cartridge standing up
+  const float nose = intersect(intersect(circle(p, {-0.6f, 0.22f}, 0.86f), circle(p, {0.6f, 0.22f}, 0.86f)),
+                               0.22f - p.y);
+  const float cartridge = box(p, {0.0f, -0.3f}, {0.26f, 0.46f}, 0.04f);
+  const float rim = box(p, {0.0f, -0.8f}, {0.33f, 0.07f}, 0.03f);
+  return unite(unite(cut(nose, box(p, {0.0f, 0.2f}, {0.4f, 0.035f})), cartridge), rim);
+}
+
+float reload(Vec2 p) {  // a circular arrow chasing its own gap
+  constexpr float kR = 0.6f, kEnd = 0.35f;  // arrow tip side of the gap, radians from +x
+  const Vec2 a{std::cos(kEnd), std::sin(kEnd)}, b{std::cos(1.35f), std::sin(1.35f)};
+  const float arc = cut(ring(p, {0, 0}, kR, 0.17f), polygon(p, {{0.0f, 0.0f}, a * 2.0f, b * 2.0f}));
+  const Vec2 tip_base = a * kR, tangent{-a.y, a.x};
+  const float head = polygon(p, {tip_base + a * 0.3f, tip_base + tangent * 0.36f, tip_base - a * 0.3f}) - 0.02f;
+  return unite(arc, head);
+}
+
+float run(Vec2 p) {  // a running figure
+  float d = circle(p, {0.28f, 0.66f}, 0.17f);
+  d = unite(d, segment(p, {0.14f, 0.38f}, {-0.06f, -0.1f}, 0.11f));                        // torso
+  d = unite(d, unite(segment(p, {0.12f, 0.32f}, {0.42f, 0.12f}, 0.08f),
+                     segment(p, {0.42f, 0.12f}, {0.64f, 0.32f}, 0.08f)));                 // front arm
+  d = unite(d, unite(segment(p, {0.1f, 0.32f}, {-0.2f, 0.18f}, 0.08f),
+                     segment(p, {-0.2f, 0.18f}, {-0.46f, 0.32f}, 0.08f)));                // back arm
+  d = unite(d, unite(segment(p, {-0.06f, -0.1f}, {0.26f, -0.36f}, 0.09f),
+                     segment(p, {0.26f, -0.36f}, {0.2f, -0.84f}, 0.09f)));                // front leg
+  return unite(d, unite(segment(p, {-0.06f, -0.1f}, {-0.3f, -0.46f}, 0.09f),
+                        segment(p, {-0.3f, -0.46f}, {-0.7f, -0.56f}, 0.09f)));            // back leg
+}
+
+float crouch(Vec2 p) {  // a figure down on its heels under a down arrow
+  float d = circle(p, {0.2f, 0.12f}, 0.16f);
+  d = unite(d, segment(p, {0.04f, -0.08f}, {-0.34f, -0.36f}, 0.11f));                       // back
+  d = unite(d, unite(segment(p, {-0.34f, -0.36f}, {0.16f, -0.5f}, 0.09f),
+                     segment(p, {0.16f, -0.5f}, {0.06f, -0.86f}, 0.09f)));                // legs
+  d = unite(d, segment(p, {0.02f, -0.14f}, {0.38f, -0.36f}, 0.08f));                         // arm
+  const float arrow = unite(segment(p, {-0.3f, 0.78f}, {0.0f, 0.5f}, 0.08f), segment(p, {0.0f, 0.5f}, {0.3f, 0.78f}, 0.08f));
+  return unite(d, arrow);
+}
+
+float roll(Vec2 p) {  // a ball in a spin, with speed lines behind it
+  const Vec2 c{0.22f, -0.08f};
+  float d = cut(circle(p, c, 0.5f), ring(p, c + Vec2{-0.32f, 0.3f}, 0.44f, 0.09f));
+  for (float y : {0.2f, -0.08f, -0.36f})
+    d = unite(d, segment(p, {-0.88f, y}, {-0.5f, y}, 0.065f));
+  return unite(d, segment(p, {-0.7f, -0.74f}, {0.86f, -0.74f}, 0.06f));
+}
+
+float hand(Vec2 p) {  // pick up: an open hand
+  float d = box(p, {0.04f, -0.36f}, {0.4f, 0.4f}, 0.16f);
+  for (int i = 0; i < 4; ++i) {
+    const float x = -0.26f + float(i) * 0.2f;
+    const float top = i == 0 || i == 3 ? 0.44f : 0.62f;
+    d = unite(d, segment(p, {x, -0.2f}, {x, top}, 0.085f));
+  }
+  return unite(d, segment(p, {-0.3f, -0.4f}, {-0.72f, 0.02f}, 0.1f));  // thumb
+}
+
+float scope(Vec2 p) {  // a telescopic sight: dark around a round view, fine cross lines
+  constexpr float kView = 0.8f, kLine = 0.012f, kGap = 0.1f;  // view radius: 0.8 of the half box
+  float d = cut(box(p, {0, 0}, {1.0f, 1.0f}), circle(p, {0, 0}, kView));
+  for (int k = 0; k < 4; ++k) {
+    const Vec2 q = rotate(p, float(k) * kPi / 2);
+    d = unite(d, segment(q, {0.0f, kGap}, {0.0f, kView}, k == 2 ? kLine * 2.5f : kLine));
+  }
+  return d;
+}
+
 struct Icon {
   std::string_view name;
   float (*distance)(Vec2);
 };
 
-constexpr std::array<Icon, 24> kIcons{{
+constexpr std::array<Icon, 32> kIcons{{
     {"arrow_left", arrowLeft}, {"arrow_right", arrowRight}, {"arrow_up", arrowUp},
     {"arrow_down", arrowDown}, {"play", play},              {"pause", pause},
     {"settings", settings},    {"close", closeX},           {"lock", lock},
@@ -168,6 +247,9 @@ constexpr std::array<Icon, 24> kIcons{{
     {"car", car},              {"steering", steering},      {"accelerator", accelerator},
     {"brake", brake},          {"fist", fist},              {"gun", gun},
     {"door", door},            {"jump", jump},              {"circle", [](Vec2 p) { return circle(p, {0, 0}, 0.9f); }},
+    {"crosshair", crosshair},  {"bullet", bullet},          {"reload", reload},
+    {"run", run},              {"crouch", crouch},          {"roll", roll},
+    {"hand", hand},            {"scope", scope},
 }};
 
 const std::array<std::string_view, kIcons.size()> kNames = [] {

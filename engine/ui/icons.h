@@ -4,7 +4,8 @@
 // icon stays sharp at any size and takes the colour of its image. Names:
 //   arrow_left arrow_right arrow_up arrow_down play pause settings close
 //   lock check music sun moon video star car steering accelerator brake
-//   fist gun door jump
+//   fist gun door jump circle crosshair bullet reload run crouch roll hand
+//   scope (a full-box sight picture: dark around a round view)
 #include <optional>
 #include <span>
 #include <string_view>

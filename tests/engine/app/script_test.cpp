@@ -102,6 +102,13 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
                         Case{"tap 10", "usage: tap <x> <y>"},
                         Case{"tap 10 1e999", "'1e999' is not a number"},
                         Case{"drag 0 0 10 10 -1", "zero seconds or more"},
+                        Case{"drag Stick 10 10", "usage: drag <x1> <y1> <x2> <y2> <seconds> or drag <Object>"},
+                        Case{"drag Stick 10 up 0.5", "'up' is not a number"},
+                        Case{"drag Stick 10 10 -1", "zero seconds or more"},
+                        Case{"hold-touch Stick", "usage: hold-touch <Object> <seconds> [<dx> <dy>]"},
+                        Case{"hold-touch Stick 1 20", "usage: hold-touch"},
+                        Case{"hold-touch Stick -1", "zero seconds or more"},
+                        Case{"hold-touch Stick 1 1e39 0", "'1e39' is out of range"},
                         Case{"hold-key Foo 1", "unknown key 'Foo'"},
                         Case{"hold-key W", "usage: hold-key"},
                         Case{"axis leftz 1", "unknown axis 'leftz'"},
@@ -141,7 +148,8 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
   std::string error;
   EXPECT_TRUE(parse("tap 1 2\ndrag 0 0 5 5 0\naxis RightY -1 0.5\nhold-key up 2\npad LeftShoulder press\n"
                     "expect count ScriptProbe >= 0\nexpect count tag:T == 0\nteleport A/B 0 0 -1\n"
-                    "expect position A near 1 2 3 0.5\nbackground\nforeground\nwatch position A/B\n",
+                    "expect position A near 1 2 3 0.5\nbackground\nforeground\nwatch position A/B\n"
+                    "drag Stick 0 40 0.5\nhold-touch Stick 2\nhold-touch \"A/B\" 2 0 -40\n",
                     &error))
       << error;
 }
@@ -313,6 +321,33 @@ TEST_F(ScriptFingerTest, ADragMovesTheFingerOverItsTimeAndTheScriptWaitsForTheLi
   // Down at 0 s, moved at 0.1 .. 0.4 s, at the end at 0.5 s, lifted at
   // 0.6 s; the next line runs before the frame at 0.7 s: 8 frames in all.
   EXPECT_EQ(world.time().frameCount, 8u);
+}
+
+TEST_F(ScriptFingerTest, ADragFromAnObjectStartsAtItsMiddleAndMovesByTheOffset) {
+  world.app().setDisplay({1344, 756});  // one canvas unit is one pixel
+  auto* probe = pad("Pad", 0)->getComponent<ScriptProbe>();
+  // The pad spans x 100..300: from its middle (200) 80 points right stays on it.
+  ASSERT_EQ(run("drag Pad 80 0 0.3\n", 0.1f), Script::State::Done) << failure;
+  EXPECT_EQ(journal(), (std::vector<std::string>{"Pad.down", "Pad.beginDrag", "Pad.up", "Pad.click",
+                                                 "Pad.endDrag"}));
+  EXPECT_FLOAT_EQ(probe->dragged_x, 80.0f);
+  EXPECT_EQ(run("drag Nowhere 1 1 0.1\n"), Script::State::Failed);
+  EXPECT_NE(failure.find("no active object named 'Nowhere' to drag"), std::string::npos) << failure;
+}
+
+TEST_F(ScriptFingerTest, AHeldTouchStaysDownItsTimeWhileTheScriptTapsElsewhere) {
+  world.app().setDisplay({1344, 756});
+  auto* stick = pad("Stick", 0)->getComponent<ScriptProbe>();
+  Object* button = pad("Button", 1);
+  button->setLocalPosition({600, 100, 0});
+  // 0.1 s frames: the stick's finger slides 30 points right over 0.1 s and
+  // is lifted 0.5 s after it went down; the tap on the button runs at once.
+  ASSERT_EQ(run("hold-touch Stick 0.5 30 0\ntap Button\nexpect count name:Stick == 1\nwait 0.8\n", 0.1f),
+            Script::State::Done)
+      << failure;
+  EXPECT_EQ(journal(), (std::vector<std::string>{"Stick.down", "Button.down", "Stick.beginDrag", "Button.up",
+                                                 "Button.click", "Stick.up", "Stick.click", "Stick.endDrag"}));
+  EXPECT_FLOAT_EQ(stick->dragged_x, 30.0f);
 }
 
 }  // namespace
