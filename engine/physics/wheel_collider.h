@@ -8,7 +8,9 @@
 // ground (ignoring its own body and trigger volumes), pushes the body up with
 // its spring and damper, drives it with motor_torque / radius, brakes with up
 // to brake_torque / radius, and holds it sideways, all within the grip of the
-// tyre (friction x load).
+// tyre (friction x load). A brake stronger than the tyre's grip locks the
+// wheel: rpm() is 0 while the tyre slides, and the slide leaves little grip
+// across it.
 #include "engine/physics/collider.h"
 
 namespace engine {

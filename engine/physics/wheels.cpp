@@ -65,6 +65,8 @@ void push(btRigidBody& body, const TyreContact& c, const Vec3& j) {
 }
 
 constexpr int kFrictionPasses = 6;
+// units/s: a braked tyre sliding faster than this has locked its wheel.
+constexpr float kLockSlide = 0.3f;
 
 }  // namespace
 
@@ -201,6 +203,13 @@ void PhysicsWorld::Impl::simulateWheels(BodySlot* b, float dt) {
     total(c, c.brake_acc, c.side_acc, jf, js);
     c.wheel->hit_.forward_slip = c.grip_f > 0 ? std::clamp(jf / c.grip_f, -1.0f, 1.0f) : 0.0f;
     c.wheel->hit_.sideways_slip = c.grip_s > 0 ? std::clamp(js / c.grip_s, -1.0f, 1.0f) : 0.0f;
+    // A brake stronger than the tyre's grip locks the wheel: it stops turning
+    // while the tyre slides over the ground.
+    const float rolling = glm::dot(contactVelocity(body, c), c.fwd);
+    if (c.brake > 0 && c.brake >= c.grip_f && std::abs(rolling) > kLockSlide) {
+      c.wheel->spin_angle_ -= c.wheel->spin_ * dt;  // it did not turn this step after all
+      c.wheel->spin_ = 0.0f;
+    }
   }
 }
 

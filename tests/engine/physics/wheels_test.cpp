@@ -134,6 +134,36 @@ TEST_F(WheelsTest, CarBrakesToAStop) {
   EXPECT_GT(car.object().up().y, 0.99f);
 }
 
+TEST_F(WheelsTest, ABrakeStrongerThanTheTyreLocksTheWheel) {
+  // Each wheel carries about 2900 N: its tyre holds about 1000 N*m of brake.
+  struct Case {
+    float brake;
+    bool locks;
+  };
+  ground(300);
+  for (Case c : {Case{250.0f, false}, Case{3000.0f, true}}) {
+    Car car = makeCar({0, 0.9f, 0});
+    seconds(1.0f);
+    car.drive(1200.0f);
+    seconds(2.0f);
+    car.drive(0.0f);
+    car.brake(c.brake);
+    steps(5);
+    ASSERT_GT(car.speed(), 5.0f);
+    for (WheelCollider* w : car.wheels) {
+      if (c.locks) EXPECT_EQ(w->rpm(), 0.0f) << "brake " << c.brake;
+      else EXPECT_GT(w->rpm(), 50.0f) << "brake " << c.brake;
+    }
+    // Standing, even a strong brake is no lock: nothing slides.
+    car.brake(3000.0f);
+    seconds(4.0f);
+    ASSERT_LT(car.speed(), 0.05f);
+    for (WheelCollider* w : car.wheels) EXPECT_NEAR(w->rpm(), 0.0f, 2.0f);  // 2 rpm: 0.07 units/s of creep
+    world.destroy(&car.object());
+    steps(1);
+  }
+}
+
 TEST_F(WheelsTest, BrakedCarHoldsOnASlope) {
   struct Case {
     float brake;
