@@ -106,6 +106,7 @@ void CarChaseCamera::snap() {
   heading_ = flatForward(*car, Vec3(0, 0, 1));
   last_car_position_ = car->position();
   computeWanted(*car);
+  follow_origin_ = car->position();
   object().setPositionAndRotation(wanted_, lookRotation(aim_ - wanted_));
 }
 
@@ -118,7 +119,13 @@ void CarChaseCamera::lateUpdate() {
   }
   const float dt = time().deltaTime;
   computeWanted(*car);
-  const Vec3 p = object().position() + (wanted_ - object().position()) * approach(follow_rate, dt);
+  // The spring works on the offset from the car, so a car at a steady speed
+  // is not left behind; swings, climbs and walls are smoothed.
+  const Vec3 car_pos = car->position();
+  Vec3 offset = object().position() - follow_origin_;
+  offset += (wanted_ - car_pos - offset) * approach(follow_rate, dt);
+  const Vec3 p = car_pos + offset;
+  follow_origin_ = car_pos;
   const Vec3 look = aim_ - p;
   const Quat want = glm::length(look) > 1e-3f ? lookRotation(look) : object().rotation();
   const Quat q = glm::slerp(object().rotation(), want, approach(look_rate, dt));

@@ -15,9 +15,10 @@
 //   walls    a ray from the aim point to the wanted place, against
 //            collision_mask (the car's own colliders skipped): the camera
 //            stops wall_margin short of the first hit;
-//   spring   position and rotation approach the wanted ones at follow_rate
-//            and look_rate (share 1 - e^(-rate dt) of the way each frame,
-//            the same feel at any frame rate); a new target is jumped to;
+//   spring   the offset from the car and the rotation approach the wanted
+//            ones at follow_rate and look_rate (share 1 - e^(-rate dt) of
+//            the way each frame, the same feel at any frame rate), so a car
+//            at a steady speed is not left behind; a new target is jumped to;
 //   lens     the Camera on this object gets fov_still at a standstill up to
 //            fov_fast at fov_speed_kmh and above.
 //
@@ -72,6 +73,7 @@ class CarChaseCamera : public Behaviour {
   Vec3 heading_{0, 0, 1};
   Vec3 wanted_{0.0f}, aim_{0.0f};
   Vec3 last_car_position_{0.0f};
+  Vec3 follow_origin_{0.0f};  // the car's position the camera's offset was taken from
   bool blocked_ = false;
 };
 

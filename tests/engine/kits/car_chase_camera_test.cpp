@@ -59,7 +59,7 @@ TEST_F(ChaseCameraTest, FindsTheDrivenCarByNameAndSitsBehindLookingAtIt) {
   ASSERT_GT(c->speedKmh(), 40.0f);
   const Vec3 local = inCarFrame(c->object());
   EXPECT_LT(local.z, -0.6f * chase->distance) << "behind";
-  EXPECT_GT(local.z, -1.6f * chase->distance) << "not left far behind";
+  EXPECT_GT(local.z, -1.25f * chase->distance) << "not left behind at a steady speed";
   EXPECT_NEAR(local.x, 0.0f, 0.5f);
   EXPECT_GT(local.y, 0.5f * chase->height);
   const Vec3 to_car = glm::normalize(c->object().position() - camera->object().position());
