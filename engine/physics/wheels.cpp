@@ -132,7 +132,12 @@ void PhysicsWorld::Impl::simulateWheels(BodySlot* b, float dt) {
     if (dynamic) {
       // Spring on compression, damper on its speed (never so strong that it
       // reverses the motion in one step).
-      const float v_up = glm::dot(v, up);
+      // The compression speed is how fast the mount nears the ground along
+      // the suspension axis: the speed towards the ground plane over the
+      // axis's slant to it. (The plain speed along the axis would read a bike
+      // or car pitched a degree or two at speed as a fast compression, and
+      // the dampers would lift it off the road.)
+      const float v_up = glm::dot(v, n) / std::max(glm::dot(up, n), 0.2f);
       const float m_up = effectiveMass(body, h.point, up);
       const float cap = m_up * std::abs(v_up);
       const float damping = std::clamp(-w.damper * v_up * dt, -cap, cap);
