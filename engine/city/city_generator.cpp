@@ -67,6 +67,7 @@ class Builder {
     makeWalkLoops();
     makeRamps();
     makePlaces();
+    makeUtilities();
     makeSectors();
     return std::move(plan_);
   }
@@ -813,6 +814,95 @@ class Builder {
       plan_.places.push_back(Place{PlaceKind::VehicleSpawn, p, yawOf(glm::normalize(q - p))});
     }
   }
+
+  // ---- props with behaviours ---------------------------------------------------------------
+  // Doors, a fan and a turning sign near where the player starts, and a
+  // shooting range in the park. Chosen by distance, not drawn: they leave
+  // the random sequence (and so everything else in the city) as it was.
+  void makeUtilities() {
+    const float y = d_.kerb_height;
+    Vec3 start{0.0f};
+    for (const Place& p : plan_.places)
+      if (p.kind == PlaceKind::PlayerStart) start = p.position;
+
+    // Shop facades nearest the start: a door in the gap between the first
+    // two shops' awnings (see the building kit: a shop is length / round(
+    // length / 7.5) wide, its awning spans 5 % to 68 % of it from the
+    // facade's start corner), the fan on the first one's upper floor.
+    struct Facade {
+      Vec3 door;
+      Vec3 out;  // unit, towards the street
+      Vec3 fan;
+      float distance;
+    };
+    std::vector<Facade> facades;
+    for (const Lot& lot : plan_.lots) {
+      if (!lot.shop_front) continue;
+      const float a = glm::radians(lot.yaw);
+      const Vec3 out = glm::round(Vec3{std::sin(a), 0.0f, std::cos(a)});
+      if (glm::length(out) < 0.5f) continue;  // not facing along an axis
+      const float half_depth = out.x != 0.0f ? lot.footprint.width() * 0.5f : lot.footprint.depth() * 0.5f;
+      const float length = out.x != 0.0f ? lot.footprint.depth() : lot.footprint.width();
+      const float shops = std::max(1.0f, std::round(length / 7.5f));
+      const float shop = length / shops;
+      if (shops < 2.0f || shop < 7.0f) continue;  // the gap is 37 % of a shop: room for a 2.3 m door
+      const Vec3 centre = lot.footprint.centre(y) + out * (half_depth + 0.02f);
+      const Vec3 along = -rightOf(out);                         // from the facade's start corner
+      const Vec3 corner = centre - along * (length * 0.5f);
+      const Vec3 door = corner + along * (shop * 0.865f);       // middle of the first gap
+      const Vec3 fan = corner + along * (shop * 1.4f) + Vec3{0, 5.6f, 0};
+      facades.push_back({door, out, fan, glm::length(door - start)});
+    }
+    std::sort(facades.begin(), facades.end(), [](const Facade& a, const Facade& b) { return a.distance < b.distance; });
+    for (size_t i = 0; i < facades.size() && i < 3; ++i)
+      plan_.places.push_back(Place{PlaceKind::Door, facades[i].door, yawOf(facades[i].out)});
+    if (!facades.empty())
+      plan_.places.push_back(Place{PlaceKind::Fan, facades.front().fan, yawOf(facades.front().out)});
+
+    // The sign stands on the start's sidewalk a few steps south of it (the
+    // pick-ups lie to the north), where no tree crown or lamp meets its
+    // turning board: the first spot along the sidewalk that is clear.
+    for (const Place& p : plan_.places) {
+      if (p.kind != PlaceKind::PlayerStart) continue;
+      const float a = glm::radians(p.yaw);
+      const Vec3 inward = -Vec3{std::sin(a), 0.0f, std::cos(a)};  // away from the avenue
+      auto clear = [&](const Vec3& q) {
+        for (const Furniture& f : plan_.furniture) {
+          const float d = glm::length(Vec2(f.position.x - q.x, f.position.z - q.z));
+          if (d < (f.kind == FurnitureKind::Tree ? kSignClearOfTrees : kSignClearOfFurniture)) return false;
+        }
+        return true;
+      };
+      Vec3 spot = p.position + Vec3{0, 0, -7};
+      for (float step = 7.0f; step < 40.0f; step += 1.0f) {
+        const Vec3 q = p.position + Vec3{0, 0, -step} + inward * (d_.sidewalk_width * 0.2f);
+        if (clear(q)) {
+          spot = q;
+          break;
+        }
+      }
+      plan_.places.push_back(Place{PlaceKind::Sign, spot, 0});
+      break;
+    }
+
+    // The range: along the park's north side between its path and its pond,
+    // facing south; trees in its way go.
+    for (const Park& park : plan_.parks) {
+      const float path_z = park.area.max_z - 10.0f;
+      // The shooter stands 9 m in front of the targets, on dry ground.
+      const float z = std::max(park.pond.max_z + 11.0f, path_z - 6.0f);
+      const Vec3 centre{park.pond.centre().x, y, z};
+      const Rect clear{centre.x - kRangeHalfLength - 3, centre.z - 12, centre.x + kRangeHalfLength + 3, centre.z + 3};
+      std::erase_if(plan_.furniture, [&](const Furniture& f) {
+        return f.kind == FurnitureKind::Tree && clear.contains(f.position.x, f.position.z);
+      });
+      plan_.places.push_back(Place{PlaceKind::TargetRange, centre, 180});
+      break;
+    }
+  }
+  static constexpr float kRangeHalfLength = 5.0f;  // m from the centre to each end post
+  // m from the sign's pole: a street tree's crown is 1.7 m round, the board 1 m.
+  static constexpr float kSignClearOfTrees = 3.2f, kSignClearOfFurniture = 1.5f;
 
   // `n` points along a closed polyline, evenly spaced by length, keeping its
   // corners sharp enough for a waypoint follower.

@@ -52,6 +52,10 @@ ENGINE_REGISTER(CityGenerator) {
   t.field("walker_spacing", &CityGenerator::walker_spacing);
   t.field("parked_vehicle", &CityGenerator::parked_vehicle);
   t.field("waypoint_spawn", &CityGenerator::waypoint_spawn);
+  t.field("door", &CityGenerator::door);
+  t.field("target_range", &CityGenerator::target_range);
+  t.field("fan", &CityGenerator::fan);
+  t.field("sign", &CityGenerator::sign);
 }
 
 void CityGenerator::onCreate() {
@@ -75,6 +79,10 @@ void CityGenerator::onCreate() {
   options.walker_spacing = std::max(10.0f, walker_spacing);
   options.parked_vehicle = parked_vehicle;
   options.waypoint_spawn = waypoint_spawn;
+  options.door = door;
+  options.target_range = target_range;
+  options.fan = fan;
+  options.sign = sign;
   buildCityObjects(*gameObject(), plan_, options);
   built_ = true;
   const auto t2 = Clock::now();

@@ -55,6 +55,10 @@ class CityGenerator : public Behaviour {
   float walker_spacing = 80;   // m along a walking loop between walkers
   TemplateRef parked_vehicle;  // Vehicle_Creator
   TemplateRef waypoint_spawn;  // Vehicles_WayPoints
+  TemplateRef door;            // SciFiDoor with its two leaves, at shop facades
+  TemplateRef target_range;    // two end posts and a ShootTargetMovement target, in the park
+  TemplateRef fan;             // a wall fan whose rotor turns (AutoRotator)
+  TemplateRef sign;            // a sign turning on its pole (AutoRotator)
 
   // --- run time --------------------------------------------------------------
   const CityPlan& plan() const { return plan_; }

@@ -3,6 +3,7 @@
 #include "engine/city/city_objects.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -313,8 +314,20 @@ class Builder {
           child(markers, std::string(names::kBreakable) + " (" + std::to_string(++props) + ")", p.position, p.yaw);
           break;
         case PlaceKind::VehicleSpawn: break;  // with the waypoint loop
+        case PlaceKind::Door: utility(options_.door, "Door", p); break;
+        case PlaceKind::TargetRange: utility(options_.target_range, "Target_Range", p); break;
+        case PlaceKind::Fan: utility(options_.fan, "Wall_Fan", p); break;
+        case PlaceKind::Sign: utility(options_.sign, "Turning_Sign", p); break;
       }
     }
+  }
+
+  // A copy of a prop's template at its place, numbered: "Door (2)".
+  void utility(const TemplateRef& tmpl, const char* name, const Place& p) {
+    if (tmpl.empty()) return;
+    if (!utilities_) utilities_ = holder("City_Utilities");
+    const std::string numbered = std::string(name) + " (" + std::to_string(++utility_count_[name]) + ")";
+    if (Object* o = place(utilities_, tmpl, numbered, p.position, p.yaw)) o->setName(numbered);
   }
 
   // --- hazards -------------------------------------------------------------------------
@@ -361,6 +374,8 @@ class Builder {
   std::vector<Object*> holders_;
   Object* police_creator_ = nullptr;
   int runner_count_ = 0;
+  Object* utilities_ = nullptr;
+  std::map<std::string, int> utility_count_;
 };
 
 }  // namespace

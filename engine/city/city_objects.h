@@ -23,6 +23,11 @@ struct CityObjectOptions {
   float walker_spacing = 80;  // m
   TemplateRef parked_vehicle;
   TemplateRef waypoint_spawn;
+  // Props with behaviours, copied at their places (nothing stands there without one).
+  TemplateRef door;
+  TemplateRef target_range;
+  TemplateRef fan;
+  TemplateRef sign;
 };
 
 void buildCityObjects(Object& root, const CityPlan& plan, const CityObjectOptions& options);

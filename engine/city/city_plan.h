@@ -235,6 +235,11 @@ enum class PlaceKind : uint8_t {
   AmmoBox,
   Breakable,        // a breakable prop
   VehicleSpawn,     // spawn point of the waypoint loop's vehicles
+  // Props with a behaviour of their own, copied from the scene's templates:
+  Door,             // a sliding double door on a shop facade, facing the street
+  TargetRange,      // a shooting range's centre line; targets run along its x
+  Fan,              // a wall fan on a facade, facing the street
+  Sign,             // a turning sign on a pole (its foot)
 };
 
 struct Place {

@@ -22,14 +22,16 @@ void addTop(CollisionMesh& m, const Rect& r, float y) {
   addQuad(m, {r.min_x, y, r.min_z}, {r.min_x, y, r.max_z}, {r.max_x, y, r.max_z}, {r.max_x, y, r.min_z});
 }
 
-// A closed box from its eight corners: bottom 0..3 and top 4..7, each
-// counter-clockwise seen from above.
+// A closed box from its eight corners: bottom 0..3 and top 4..7, in the
+// order min x min z, min x max z, max x max z, max x min z. Every face is
+// wound to face out of the box: rays hit mesh triangles from the front only,
+// so a camera, a bullet or a wall probe outside a building meets its walls.
 void addBoxCorners(CollisionMesh& m, const Vec3 c[8]) {
-  addQuad(m, c[4], c[7], c[6], c[5]);  // top
-  addQuad(m, c[0], c[1], c[2], c[3]);  // bottom
+  addQuad(m, c[4], c[5], c[6], c[7]);  // top
+  addQuad(m, c[0], c[3], c[2], c[1]);  // bottom
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) % 4;
-    addQuad(m, c[i], c[i + 4], c[j + 4], c[j]);
+    addQuad(m, c[i], c[j], c[j + 4], c[i + 4]);
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// A small world for the menu behaviours: the interface and a silent audio
+// A small world for the menu behaviours: the interface, physics and a silent audio
 // system installed, the game's real scene and template files reachable, the
 // shared state at its process-start values. Presses go through the buttons
 // like a finger (enter, down, up, exit), so scene-data handlers are used.
@@ -15,6 +15,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "state/shared_state.h"
 
@@ -58,6 +59,8 @@ class MenuTest : public ::testing::Test {
     audio.device = engine::AudioDeviceKind::Null;
     audio.warm_up_clips = false;
     engine::installAudio(world, audio);
+    // The cities' props and the camera cast rays, as the game's world does.
+    engine::installPhysics(world);
   }
 
   void frames(int n = 1) {

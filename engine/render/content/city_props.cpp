@@ -168,6 +168,111 @@ MeshPtr makeParkedWheel() {
   return b.build("wheel_parked");
 }
 
+// --- props that move (doors, targets, spinners): separate objects, not merged ---
+
+constexpr Color kDoorMetal{0.30f, 0.33f, 0.38f};
+constexpr Color kDoorLight{0.35f, 0.85f, 1.0f};
+constexpr Color kTargetRed{0.82f, 0.14f, 0.12f};
+
+// The frame of a sliding double door, for a facade between two awnings:
+// the opening is 1.9 m wide and 2.4 m high, the frame 2.3 m wide stands
+// 0.3 m out of the wall (+z), and a warm lit lobby shows through the
+// opening when the leaves are apart.
+MeshPtr makeDoorFrame() {
+  MeshBuilder b;
+  for (float x : {-1.05f, 1.05f}) b.paint(Paint::fixed(kDoorMetal)).box({x, 1.375f, 0.15f}, {0.2f, 2.75f, 0.3f});
+  b.paint(Paint::fixed(kDoorMetal)).box({0, 2.575f, 0.15f}, {2.3f, 0.35f, 0.3f});
+  b.paint(Paint::lamp(kDoorLight, 0.9f)).box({0, 2.46f, 0.31f}, {1.9f, 0.05f, 0.02f});
+  for (float x : {-0.96f, 0.96f}) b.paint(Paint::lamp(kDoorLight, 0.7f)).box({x, 1.2f, 0.31f}, {0.03f, 2.3f, 0.02f});
+  b.paint(Paint::fixed({0.20f, 0.21f, 0.23f})).box({0, 0.02f, 0.15f}, {1.9f, 0.04f, 0.3f});
+  b.paint(Paint::lamp({0.95f, 0.82f, 0.6f}, 0.45f)).box({0, 1.2f, 0.01f}, {1.9f, 2.4f, 0.02f});
+  return b.build("door_frame");
+}
+
+// One leaf of it, 0.95 m wide (centred on x), 2.36 m high: a tinted glass
+// pane in a metal frame with a rail across and lit edges.
+MeshPtr makeDoorLeaf() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kDoorMetal)).box({0, 0.05f, 0}, {0.95f, 0.1f, 0.06f});
+  b.paint(Paint::fixed(kDoorMetal)).box({0, 2.31f, 0}, {0.95f, 0.1f, 0.06f});
+  for (float x : {-0.44f, 0.44f}) b.paint(Paint::fixed(kDoorMetal)).box({x, 1.18f, 0}, {0.07f, 2.16f, 0.06f});
+  b.paint(Paint::fixed({0.22f, 0.36f, 0.46f})).box({0, 1.18f, 0}, {0.81f, 2.16f, 0.03f});
+  b.paint(Paint::fixed(kDoorMetal)).box({0, 1.0f, 0}, {0.81f, 0.07f, 0.05f});
+  // Light strips down both stiles (the leaf serves left and right alike).
+  for (float x : {-0.44f, 0.44f}) b.paint(Paint::lamp(kDoorLight, 0.8f)).box({x, 1.18f, 0.035f}, {0.025f, 2.0f, 0.01f});
+  return b.build("door_leaf");
+}
+
+// A shooting target on a sliding stand: a round board 0.9 m across, its
+// centre 1.3 m up, facing +z.
+MeshPtr makeShootTarget() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kPostGrey)).box({0, 0.02f, 0}, {0.7f, 0.04f, 0.4f});
+  b.paint(Paint::fixed(kPostGrey)).box({0, 0.45f, -0.04f}, {0.08f, 0.86f, 0.08f});
+  b.paint(Paint::fixed(kWood)).box({0, 1.3f, -0.06f}, {1.0f, 1.0f, 0.05f});
+  const float radii[4] = {0.45f, 0.34f, 0.22f, 0.1f};
+  for (int i = 0; i < 4; ++i)
+    b.paint(Paint::fixed(i % 2 ? kWhite : kTargetRed))
+        .cylinder({0, 1.3f, -0.03f + 0.01f * float(i)}, {0, 0, 1}, radii[i], 0.01f, 16, false, true);
+  return b.build("shoot_target");
+}
+
+// A post that ends a target's run: 2.2 m, striped, with a lamp on top.
+MeshPtr makeRangePost() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kPostGrey)).box({0, 0.05f, 0}, {0.5f, 0.1f, 0.5f});
+  for (int i = 0; i < 4; ++i)
+    b.paint(Paint::fixed(i % 2 ? kWhite : kBarrierRed)).box({0, 0.1f + 0.5f * float(i) + 0.25f, 0}, {0.25f, 0.5f, 0.25f});
+  b.paint(Paint::lamp({1.0f, 0.55f, 0.1f}, 0.8f)).box({0, 2.17f, 0}, {0.2f, 0.14f, 0.2f});
+  return b.build("range_post");
+}
+
+// A wall fan's housing, 1.1 m square, 0.35 m out of the wall (+z).
+MeshPtr makeFanHousing() {
+  MeshBuilder b;
+  b.paint(Paint::fixed({0.62f, 0.64f, 0.66f})).box({0, 0, 0.05f}, {1.1f, 1.1f, 0.1f});
+  for (float s : {-1.0f, 1.0f}) {
+    b.paint(Paint::fixed({0.55f, 0.57f, 0.6f})).box({s * 0.5f, 0, 0.2f}, {0.1f, 1.1f, 0.3f});
+    b.paint(Paint::fixed({0.55f, 0.57f, 0.6f})).box({0, s * 0.5f, 0.2f}, {1.1f, 0.1f, 0.3f});
+  }
+  b.paint(Paint::fixed({0.08f, 0.08f, 0.09f})).cylinder({0, 0, 0.1f}, {0, 0, 1}, 0.46f, 0.02f, 16, false, true);
+  return b.build("fan_housing");
+}
+
+// Its rotor: four blades about +z, 0.42 m long, and the hub.
+MeshPtr makeFanBlades() {
+  MeshBuilder b;
+  b.paint(Paint::fixed({0.80f, 0.80f, 0.78f})).cylinder({0, 0, -0.04f}, {0, 0, 1}, 0.09f, 0.1f, 8);
+  for (int k = 0; k < 4; ++k) {
+    const float a = glm::radians(90.0f * float(k) + 12.0f);
+    b.setTransform(glm::rotate(Mat4(1.0f), a, Vec3(0, 0, 1)) * glm::rotate(Mat4(1.0f), 0.35f, Vec3(0, 1, 0)));
+    b.paint(Paint::fixed({0.86f, 0.86f, 0.84f})).box({0.24f, 0, 0}, {0.34f, 0.13f, 0.015f});
+  }
+  b.resetTransform();
+  return b.build("fan_blades");
+}
+
+// A turning advertising sign: a pole 4 m high, and the two-faced lit board
+// on top of it (its own mesh, turned about the pole).
+MeshPtr makeSignPole() {
+  MeshBuilder b;
+  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0, 0}, {0, 1, 0}, 0.22f, 0.3f, 8);
+  b.paint(Paint::fixed(kPostGrey)).cylinder({0, 0.3f, 0}, {0, 1, 0}, 0.1f, 3.75f, 8);
+  return b.build("sign_pole");
+}
+
+MeshPtr makeSignBoard() {
+  MeshBuilder b;
+  b.paint(Paint::fixed({0.12f, 0.13f, 0.15f})).box({0, 0.55f, 0}, {2.0f, 1.1f, 0.24f});
+  for (float s : {-1.0f, 1.0f}) {
+    b.paint(Paint::lamp({0.98f, 0.78f, 0.16f}, 0.55f)).box({0, 0.55f, s * 0.125f}, {1.84f, 0.94f, 0.01f});
+    b.paint(Paint::lamp({0.85f, 0.15f, 0.2f}, 0.7f)).box({-0.45f, 0.55f, s * 0.133f}, {0.62f, 0.62f, 0.01f});
+    for (int i = 0; i < 3; ++i)
+      b.paint(Paint::fixed({0.15f, 0.12f, 0.1f})).box({0.4f, 0.78f - 0.22f * float(i), s * 0.133f}, {0.7f - 0.12f * float(i), 0.1f, 0.01f});
+  }
+  return b.build("sign_board");
+}
+
 }  // namespace
 
 void registerCityMeshes(ContentLibrary& lib) {
@@ -184,6 +289,14 @@ void registerCityMeshes(ContentLibrary& lib) {
   lib.addMesh("railing", makeRailing);
   lib.addMesh("dumpster", makeDumpster);
   lib.addMesh("wheel_parked", makeParkedWheel);
+  lib.addMesh("door_frame", makeDoorFrame);
+  lib.addMesh("door_leaf", makeDoorLeaf);
+  lib.addMesh("shoot_target", makeShootTarget);
+  lib.addMesh("range_post", makeRangePost);
+  lib.addMesh("fan_housing", makeFanHousing);
+  lib.addMesh("fan_blades", makeFanBlades);
+  lib.addMesh("sign_pole", makeSignPole);
+  lib.addMesh("sign_board", makeSignBoard);
 }
 
 }  // namespace engine

@@ -173,6 +173,33 @@ std::vector<Vec3> samples(const SplinePath& path, int n) {
   return out;
 }
 
+// Buildings and street furniture are closed boxes whose faces look out:
+// rays from outside (a camera, a bullet, a wall probe) meet them.
+TEST_F(CityWorld, RaysFromOutsideMeetBuildingWallsAndRoofsAndStreetFurniture) {
+  const LayerMask walls = LayerMask::layer(kLayerWalls);
+  int lots = 0;
+  for (const Lot& l : plan().lots) {
+    if (++lots > 40) break;
+    SCOPED_TRACE(lots);
+    const Vec3 c = l.footprint.centre(1.5f);
+    const float reach = l.footprint.width() * 0.5f;
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast(c + Vec3(reach + 3, 0, 0), {-1, 0, 0}, hit, 10.0f, walls, QueryTriggers::Ignore));
+    EXPECT_NEAR(hit.point.x, l.footprint.max_x, 0.01f) << "the east wall";
+    EXPECT_GT(hit.normal.x, 0.9f) << "facing the ray";
+    ASSERT_TRUE(Physics::raycast(c + Vec3(0, l.height + 5, 0), {0, -1, 0}, hit, 10.0f, walls, QueryTriggers::Ignore));
+    EXPECT_NEAR(hit.point.y, l.height, 0.01f) << "the roof";
+  }
+  for (const Furniture& f : plan().furniture) {
+    if (f.kind != FurnitureKind::Bench) continue;
+    RaycastHit hit;
+    EXPECT_TRUE(Physics::raycast(f.position + Vec3(0, 3, 0), {0, -1, 0}, hit, 3.0f, LayerMask::layer(kLayerDefault),
+                                 QueryTriggers::Ignore))
+        << "a bench's top";
+    break;
+  }
+}
+
 TEST_F(CityWorld, EveryLanePathIsContinuousAcrossItsJunctions) {
   Object* traffic = world_->find(names::kTraffic);
   ASSERT_NE(traffic, nullptr);
