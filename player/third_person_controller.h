@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/ragdoll.h"
 #include "engine/audio/clip_library.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
@@ -35,9 +36,12 @@ struct TriggerContact;
 }  // namespace engine
 namespace engine::anim {
 class Animator;
-class Ragdoll;
 class FootPlacement;
+class CharacterIK;
 }  // namespace engine::anim
+namespace engine {
+class Collider;
+}
 
 class Weapon;
 class Vehicle;
@@ -50,7 +54,9 @@ struct FootstepAudios {
   std::vector<engine::AudioClipRef> AudioClips;
 };
 
-class ThirdPersonController : public engine::Behaviour {
+// The ragdoll tells the character when it goes limp (riding ends) and when it
+// is animated again (the lock of DisableLocomotion is lifted).
+class ThirdPersonController : public engine::Behaviour, public engine::anim::RagdollListener {
  public:
   // --- scene data: movement -------------------------------------------------
   float Speed = 3.0f;                  // units/s at velocity multiplier 1
@@ -138,10 +144,63 @@ class ThirdPersonController : public engine::Behaviour {
   void _disablejump();
   void _disableroll();
 
+  // Damage a "Bullet_Police" hit takes from Health.
+  static constexpr float kPoliceBulletDamage = 2.0f;
+
+  // Whether VehicleInArea holds a live vehicle (works while Vehicle is only
+  // declared).
+  bool vehicleInArea() const { return engine::HandleTable::resolve(VehicleInArea.id()) != nullptr; }
+
   void onCreate() override;
   void update() override;
   void fixedUpdate() override;
   void onTriggerEnter(const engine::TriggerContact& contact) override;
   void onTriggerExit(const engine::TriggerContact& contact) override;
   void onCollisionEnter(const engine::Collision& collision) override;
+  void onRagdollStarted() override;
+  void onRagdollRecovered() override;
+
+ private:
+  // --- frame steps (third_person_locomotion.cpp unless noted) ---------------
+  void inputHandling(float dt);
+  void turning(float dt);
+  void footsteps(float dt);
+  void weaponBookkeeping();               // third_person_controller.cpp
+  void rideControl();                     // third_person_controller.cpp
+  void weaponPickupProbe();               // third_person_controller.cpp
+  void weaponIKTargets(float dt);         // third_person_controller.cpp
+  void footPlacementSwitches();           // third_person_controller.cpp
+  void deadFrame();                       // third_person_controller.cpp
+  // --- physics steps ----------------------------------------------------------
+  void slopeCheck(float dt);
+  void movementStep(float dt);
+  void stepCorrection(float dt);
+  void rootMotionMove(engine::anim::Animator& animator);
+  void easeVelocity(float target, float rate);
+  // --- helpers ------------------------------------------------------------------
+  // A ray against `mask` (solid colliders only); false in a world without
+  // physics, where the character probes nothing.
+  bool ray(const engine::Vec3& origin, const engine::Vec3& direction, float length, engine::RaycastHit& hit,
+           engine::LayerMask mask, bool hit_triggers = false) const;
+  void hazard(const engine::Object* other);  // DeadZone and RagdollZone, by tag
+  void findReferences();
+  void followSpine();
+  void setAnimBool(int id, bool v);
+  void setAnimFloat(int id, float v);
+  void setArmedLayerWeight(float w);
+  bool riding() const { return IsDriving; }
+
+  engine::Handle<engine::Collider> collider_;       // the one collider on this object
+  engine::Handle<engine::Object> spine_follower_;   // stands in for a skinned rig's chest bone
+  int spine_bone_ = -1;                             // its bone in the animator's skeleton
+  // Animator parameter ids, looked up once the controller is bound (-1 absent).
+  struct AnimIds {
+    int vertical = -1, horizontal = -1, velocity = -1, bodyrotation = -1, armed = -1, crouched = -1,
+        isgrounded = -1, jumping = -1, running = -1, driving = -1;
+    const void* for_controller = nullptr;
+  } ids_;
+  void refreshAnimIds();
+  int armed_layer_ = 1;
+  bool was_sliding_ = false;
+  std::vector<engine::Collider*> overlap_;  // scratch of the ground check
 };

@@ -33,6 +33,9 @@ inline constexpr std::string_view kCash = "cash";
 
 namespace tagname {
 inline constexpr std::string_view kPlayer = "Player";  // the character on foot and its collider
+inline constexpr std::string_view kDeadZone = "DeadZone";          // volumes that kill the character
+inline constexpr std::string_view kRagdollZone = "RagdollZone";    // volumes that make it go limp
+inline constexpr std::string_view kBulletPolice = "Bullet_Police"; // bullets that hurt the character
 }  // namespace tagname
 
 namespace tagname {

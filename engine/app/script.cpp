@@ -22,6 +22,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
+#include "engine/kits/third_person_input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui_system.h"
@@ -36,6 +37,11 @@ using json = nlohmann::json;
 constexpr int kFirstScriptFinger = 1000;
 // How long a held touch with an offset takes to slide there (s, unscaled).
 constexpr double kTouchSlideSeconds = 0.1;
+
+// Timed releases of the third-person input layer's held stick and look turn
+// (the `move` and `look` commands), next to gamepad axes (>= 0) and keys (-1).
+constexpr int kTimedMove = -2;
+constexpr int kTimedLook = -3;
 
 bool compare(const json& a, const std::string& op, const json& b) {
   if (a.is_number() && b.is_number()) {
@@ -223,6 +229,15 @@ std::string checkLine(const std::vector<std::string>& w) {
       return "an axis is held for zero seconds or more, up to 604800";
     return {};
   }
+  if (cmd == "move" || cmd == "look") {
+    const char* usage = cmd == "move" ? "move <x> <y> [<seconds>]" : "look <yaw> <pitch> [<seconds>]";
+    if (auto e = first(need(3, usage), floats(1, 4)); !e.empty()) return e;
+    if (cmd == "move" && (std::abs(num(w[1])) > 1.0 || std::abs(num(w[2])) > 1.0))
+      return "move: each axis is between -1 and 1";
+    if (n > 3 && (num(w[3]) < 0.0 || num(w[3]) > kMaxWaitSeconds))
+      return cmd + ": held for zero seconds or more, up to 604800";
+    return {};
+  }
   if (cmd == "tilt") return first(need(4, "tilt <x> <y> <z>"), floats(1, 4));
   if (cmd == "background" || cmd == "foreground" || cmd == "quit") return {};
   if (cmd == "load") return need(2, "load <Scene>");
@@ -403,6 +418,8 @@ void Script::releaseTimed(World& world) {
   std::erase_if(timed_, [&](const Timed& t) {
     if (t.at > now) return false;
     if (t.axis >= 0) world.input().setGamepadAxis(t.axis, 0.0f);
+    else if (t.axis == kTimedMove) kits::thirdPersonInput(world).holdMove(Vec2(0.0f));
+    else if (t.axis == kTimedLook) kits::thirdPersonInput(world).holdLook(Vec2(0.0f));
     else if (auto key = keyFromName(t.key)) world.input().setKey(*key, false);
     return true;
   });
@@ -593,6 +610,18 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     trace({{"axis", w[1]}, {"value", num(w[2])}});
     return State::Running;
   }
+  if (cmd == "move" || cmd == "look") {
+    const bool move = cmd == "move";
+    const int kind = move ? kTimedMove : kTimedLook;
+    const Vec2 v{float(num(w[1])), float(num(w[2]))};
+    std::erase_if(timed_, [&](const Timed& t) { return t.axis == kind; });
+    auto& tp = kits::thirdPersonInput(world);
+    if (move) tp.holdMove(v);
+    else tp.holdLook(v);
+    if (w.size() > 3) timed_.push_back({world.time().unscaledTime + num(w[3]), "", kind});
+    trace({{"x", v.x}, {"y", v.y}});
+    return State::Running;
+  }
   if (cmd == "tilt") {
     world.input().setAcceleration({float(num(w[1])), float(num(w[2])), float(num(w[3]))});
     return State::Running;
@@ -604,6 +633,8 @@ Script::State Script::run(const Command& c, World& world, const ScriptHost& host
     if (leaving) {
       fingers_.clear();
       timed_.clear();
+      kits::thirdPersonInput(world).holdMove(Vec2(0.0f));
+      kits::thirdPersonInput(world).holdLook(Vec2(0.0f));
       keys_to_release_.clear();
       pads_to_release_.clear();
     }

@@ -50,6 +50,12 @@
 //                                       rightshoulder leftstick rightstick back start
 //                                       dpadup dpaddown dpadleft dpadright
 //   tilt <x> <y> <z>                    device acceleration in g
+// The third-person input layer (the character on foot)
+//   move <x> <y> [<seconds>]            hold the move axes at these values (-1..1,
+//                                       x right, y forward; no dead zone), kept
+//                                       until set again or back to 0 after <seconds>
+//   look <yaw> <pitch> [<seconds>]      turn the look by these degrees per second
+//                                       (yaw right, pitch up), the same way
 // Application
 //   background / foreground             the app leaves / comes back, as a phone
 //                                       reports it: World::applicationPause(true /

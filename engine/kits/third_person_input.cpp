@@ -150,6 +150,7 @@ void ThirdPersonInput::sample(Sample& s) const {
     return v && v->keyHeld() ? 1.0f : 0.0f;
   };
   move += Vec2{onScreen("RightButton") - onScreen("LeftButton"), onScreen("ForwardButton") - onScreen("BackButton")};
+  move += held_move_;
   s.axes[size_t(TpAxis::MoveHorizontal)] = std::clamp(move.x, -1.0f, 1.0f);
   s.axes[size_t(TpAxis::MoveVertical)] = std::clamp(move.y, -1.0f, 1.0f);
 
@@ -164,6 +165,7 @@ void ThirdPersonInput::sample(Sample& s) const {
   for (const char* area : {"Touch", "ShotButton"})
     if (const TouchField* f = lookArea(world_, area)) degrees += f->dragThisFrame() / width * look.touch_degrees_per_width;
   degrees += stick(in, GamepadAxis::RightX, GamepadAxis::RightY, look.stick_dead_zone) * look.stick_degrees_per_second * dt;
+  degrees += held_look_ * dt;
   if (dt > 1e-6f) {
     s.axes[size_t(TpAxis::RotateHorizontal)] = degrees.x / (kYawPerAxis * dt * dt);
     s.axes[size_t(TpAxis::RotateVertical)] = degrees.y / (kPitchPerAxis * dt * dt);

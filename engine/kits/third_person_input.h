@@ -17,6 +17,8 @@
 //               "VehicleButton", "PreviousWeaponButton", "NextWeaponButton",
 //               and the riding buttons "ForwardButton", "BackButton",
 //               "LeftButton", "RightButton", "BrakeButton"
+//   automation  a held stick and look turn (holdMove, holdLook): the
+//               script's `move` and `look`, and tests
 // Every source adds up; axes are clamped to -1..1 except the look axes.
 //
 // Look axes: the camera pivot turns by axis x 1000 x dt^2 degrees a frame
@@ -84,6 +86,14 @@ class ThirdPersonInput : public System {
   void setLookWanted(bool wanted) { look_wanted_ = wanted; }
   bool lookCaptured() const { return captured_; }
 
+  // A stick held by an automation script or a test: added to the move axes
+  // as it is (no dead zone, so 0.005 reads 0.005), and look turns of
+  // degrees per second (yaw right, pitch up), until set back to zero.
+  void holdMove(Vec2 axes) { held_move_ = axes; }
+  void holdLook(Vec2 degrees_per_second) { held_look_ = degrees_per_second; }
+  Vec2 heldMove() const { return held_move_; }
+  Vec2 heldLook() const { return held_look_; }
+
   LookSettings look;
 
   void endFrame(World&) override;
@@ -104,6 +114,7 @@ class ThirdPersonInput : public System {
   bool captured_ = false;
   bool freed_by_player_ = false;
   bool swallow_click_ = false;
+  Vec2 held_move_{0.0f}, held_look_{0.0f};
   mutable Sample sample_;
   mutable uint64_t sampled_frame_ = ~uint64_t(0);
 };

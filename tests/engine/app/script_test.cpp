@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/app/script.h"
+#include "engine/kits/third_person_input.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -139,7 +140,11 @@ TEST_F(ScriptTest, ABadLineIsRefusedBeforeTheRunNamingFileLineAndWhatIsWrong) {
                         Case{"pref control int abc", "'abc' is not an int"},
                         Case{"pref control int 12abc", "'12abc' is not an int"},
                         Case{"pref control int 2147483648", "'2147483648' is not an int"},
-                        Case{"pref control float 1e39", "'1e39' is out of range"}}) {
+                        Case{"pref control float 1e39", "'1e39' is out of range"},
+                        Case{"move 0 1.5", "each axis is between -1 and 1"},
+                        Case{"move 0.5", "usage: move <x> <y>"},
+                        Case{"look 90 0 -2", "zero seconds or more"},
+                        Case{"look left 0", "'left' is not a number"}}) {
     std::string error;
     EXPECT_FALSE(parse(std::string("wait 1\n") + c.line + "\n", &error)) << c.line;
     EXPECT_EQ(error.rfind("script t.script:2: ", 0), 0u) << c.line << " -> " << error;
@@ -164,6 +169,32 @@ TEST_F(ScriptTest, HeldKeysAndSticksLastTheirTimeWhileTheScriptGoesOn) {
   EXPECT_EQ(journal(), (std::vector<std::string>{
                            "W=1 lx=-0.5 ry=1.00", "W=1 lx=-0.5 ry=1.00", "W=1 lx=0.00 ry=1.00",
                            "W=0 lx=0.00 ry=1.00", "W=0 lx=0.00 ry=1.00", "W=0 lx=0.00 ry=1.00"}));
+}
+
+// Records the character's move axes and yaw axis every frame.
+class AxisProbe : public engine::Behaviour {
+ public:
+  std::vector<engine::Vec3> seen;  // move x, move y, rotate horizontal
+  void update() override {
+    using engine::kits::TpAxis;
+    const auto& tp = engine::kits::thirdPersonInput(world());
+    seen.push_back({tp.axis(TpAxis::MoveHorizontal), tp.axis(TpAxis::MoveVertical), tp.axis(TpAxis::RotateHorizontal)});
+  }
+};
+
+TEST_F(ScriptTest, MoveAndLookHoldTheCharactersAxesWithoutADeadZoneForTheirTime) {
+  auto* probe = world.createObject("Probe")->addComponent<AxisProbe>();
+  // 0.1 s frames: held for the frames at 0, 0.1 and 0.2 s. 90 degrees per
+  // second of yaw are 9 degrees a frame, the look axis 9 / (1000 x 0.1^2).
+  ASSERT_EQ(run("move 0.005 -1 0.25\nlook 90 -45 0.25\nwait 0.5\n", 0.1f), Script::State::Done) << failure;
+  ASSERT_GE(probe->seen.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    const bool held = i < 3;
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(probe->seen[i].x, held ? 0.005f : 0.0f) << "no dead zone";
+    EXPECT_FLOAT_EQ(probe->seen[i].y, held ? -1.0f : 0.0f);
+    EXPECT_NEAR(probe->seen[i].z, held ? 0.9f : 0.0f, 1e-4f);
+  }
 }
 
 TEST_F(ScriptTest, BackgroundAndForegroundPauseTheAppAndLetGoOfHeldInput) {
