@@ -1,0 +1,158 @@
+// The character on foot in "City_1", headless, driven like a player with the
+// move axes and the buttons: a walk of 50 m along the sidewalk and a run
+// across a street over both kerbs, a jump onto a kerb, crouching and a roll,
+// the plaza's ramp at the sloped walking speed, and a walk off the quay into
+// the water.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../game_process.h"
+
+using gamerun::GameResult;
+using nlohmann::json;
+
+namespace {
+
+struct Point {
+  double t, x, y, z;
+};
+
+class WalkRun : public gamerun::GameProcess {
+ protected:
+  // The move axes are relative to the camera: a short calibration walk
+  // finds which world direction "forward" is, so the runs below can walk
+  // along world axes whatever the camera's heading.
+  void SetUp() override {
+    GameProcess::SetUp();
+    // The first second turns the character from its own heading onto the
+    // camera's; the last second is a straight line.
+    const GameResult r = run("--headless --scene City_1 --seconds 4",
+                             "frames 2\nwatch position Player\nmove 0 1\nwait 3\n");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const auto p = positions(r);
+    ASSERT_GE(p.size(), 2u) << "the character walked";
+    const Point* from = &p.front();
+    for (const Point& q : p)
+      if (q.t <= p.back().t - 1.0) from = &q;
+    const double dx = p.back().x - from->x, dz = p.back().z - from->z;
+    ASSERT_GT(std::hypot(dx, dz), 1.0) << r.output;
+    forward_x_ = dx / std::hypot(dx, dz);
+    forward_z_ = dz / std::hypot(dx, dz);
+  }
+
+  // "move <x> <y>" that walks towards world (wx, wz).
+  std::string moveToward(double wx, double wz, double amount = 1.0) const {
+    const double right_x = forward_z_, right_z = -forward_x_;
+    const double mx = (wx * right_x + wz * right_z) * amount, my = (wx * forward_x_ + wz * forward_z_) * amount;
+    return "move " + std::to_string(mx) + " " + std::to_string(my) + "\n";
+  }
+
+  static std::vector<Point> positions(const GameResult& r) {
+    std::vector<Point> out;
+    for (const json& e : r.trace)
+      if (e.value("kind", "") == "position" && e.value("object", "") == "Player")
+        out.push_back({e["time"].get<double>(), e["x"].get<double>(), e["y"].get<double>(), e["z"].get<double>()});
+    return out;
+  }
+
+  double forward_x_ = 0.0, forward_z_ = 1.0;
+};
+
+TEST_F(WalkRun, FiftyMetresAlongTheSidewalkThenARunAcrossAStreetOverBothKerbs) {
+  // The start is on the avenue's east sidewalk (x = -38), which runs north.
+  const std::string script =
+      "frames 2\n"
+      "watch position Player\n" +
+      moveToward(0, 1) +
+      "wait 4\n"
+      "expect component Player ThirdPersonController.IsGrounded == true\n"
+      "expect component Player ThirdPersonController.VelocityMultiplier > 0.49\n"
+      "expect component Player ThirdPersonController.VelocityMultiplier < 0.51\n"
+      "wait 30\n"
+      "expect distance Player Player_Start >= 50\n"
+      "hold-key LeftShift 12\n"
+      "wait 6\n"
+      "expect component Player ThirdPersonController.IsRunning == true\n"
+      "expect component Player ThirdPersonController.VelocityMultiplier > 1.48\n"
+      "wait 6\n"
+      "move 0 0\n"
+      "wait 1\n"
+      "expect component Player ThirdPersonController.IsMoving == false\n"
+      "expect component Player ThirdPersonController.IsDead == false\n";
+  const GameResult r = run("--headless --scene City_1 --seconds 50", script);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto p = positions(r);
+  ASSERT_FALSE(p.empty());
+  double lowest_while_running = 1.0, widest = 0.0;
+  for (const Point& q : p) {
+    if (q.t > 36.0) lowest_while_running = std::min(lowest_while_running, q.y);
+    widest = std::max(widest, std::abs(q.x + 38.0));
+  }
+  EXPECT_LT(widest, 1.5) << "kept to the sidewalk's line";
+  EXPECT_LT(lowest_while_running, 0.05) << "down the kerb onto the street";
+  EXPECT_NEAR(p.back().y, 0.15, 0.03) << "and up the far kerb onto the next sidewalk";
+  EXPECT_GT(p.back().z, 21.0 + 50.0 + 12.0 * 4.0) << "running covers three times the walking pace";
+}
+
+TEST_F(WalkRun, AJumpOntoAKerbACrouchWhileHeldAndARoll) {
+  // On the street just south of the kerb at z = 82 (the sidewalk beyond).
+  const std::string script = "frames 2\nteleport Player -38.7 0 78\nwait 0.5\n" + moveToward(0, 1) +
+                             "wait 1.2\n"
+                             "key Space press\n"
+                             "frames 3\n"
+                             "expect component Player ThirdPersonController.IsJumping == true\n"
+                             "expect component Player ThirdPersonController.IsGrounded == false\n"
+                             "wait 2\n"
+                             "expect component Player ThirdPersonController.IsJumping == false\n"
+                             "expect component Player ThirdPersonController.IsGrounded == true\n"
+                             "expect position Player near -38.7 0.15 84 2.5\n"
+                             "move 0 0\n"
+                             "key C down\n"
+                             "wait 0.5\n"
+                             "expect component Player ThirdPersonController.IsCrouched == true\n"
+                             "key C up\n"
+                             "frames 2\n"
+                             "expect component Player ThirdPersonController.IsCrouched == false\n" +
+                             moveToward(0, 1) +
+                             "wait 1\n"
+                             "key Q press\n"
+                             "wait 0.3\n"
+                             "expect component Player ThirdPersonController.IsRolling == true\n"
+                             "expect component Player ThirdPersonController.CanMove == false\n"
+                             "wait 1.5\n"
+                             "expect component Player ThirdPersonController.IsRolling == false\n"
+                             "expect component Player ThirdPersonController.CanMove == true\n";
+  const GameResult r = run("--headless --scene City_1 --seconds 12", script);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+TEST_F(WalkRun, ThePlazaRampIsWalkedUpAtTheSlopedWalkingSpeed) {
+  // The ramp at the plaza's west side rises 1.2 m over 8 m towards east
+  // (8.5 degrees): the walking speed factor falls to 0.5 - 8.5 / 400.
+  const std::string script = "frames 2\nteleport Player 66 0.15 26\nwait 0.5\n" + moveToward(1, 0) +
+                             "wait 7.5\n"
+                             "expect component Player ThirdPersonController.GroundAngle > 8\n"
+                             "expect component Player ThirdPersonController.GroundAngle < 9\n"
+                             "expect component Player ThirdPersonController.VelocityMultiplier > 0.47\n"
+                             "expect component Player ThirdPersonController.VelocityMultiplier < 0.49\n"
+                             "expect position Player near 76 0.75 26 2\n";  // on the ramp, 4 m up its 8
+
+  const GameResult r = run("--headless --scene City_1 --seconds 10", script);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+TEST_F(WalkRun, WalkingOffTheQuayIntoTheWaterKillsWithLifeBarAtZero) {
+  // Through the railing's gap by the quay's west ramp, south into the water.
+  const std::string script = "frames 2\nteleport Player -260 0.15 -455\nwait 0.5\n" + moveToward(0, -1) +
+                             "wait 6\n"
+                             "expect log Killed by Dead Zone\n"
+                             "expect component Player ThirdPersonController.IsDead == true\n"
+                             "expect field LifeBar.life == 0\n";
+  const GameResult r = run("--headless --scene City_1 --seconds 9", script);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+}  // namespace
