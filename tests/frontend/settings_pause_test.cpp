@@ -33,6 +33,14 @@ class SettingsTest : public MenuTest {
     EXPECT_NE(o, nullptr) << path;
     return o && o->activeSelf();
   }
+  // The city's driving sets sit in the car panel, hidden while on foot:
+  // what ControlUpdate switches is which of them that panel shows.
+  bool schemeShown(const char* name) {
+    engine::Object* hud = world.find("Hud");
+    engine::Object* set = hud ? hud->findDescendant(name) : nullptr;
+    EXPECT_NE(set, nullptr) << name;
+    return set && set->activeSelf();
+  }
   engine::ui::Slider* slider(engine::Object* panel) {
     return panel->findChild("Window/Sensibility/Slider")->getComponent<engine::ui::Slider>();
   }
@@ -233,17 +241,17 @@ TEST_F(SettingsTest, ClosingThePausePanelThroughButtonCloseLeavesTheGamePaused) 
 
 TEST_F(SettingsTest, ChangingTheSchemeInThePausePanelSwapsTheCityControlsWhilePaused) {
   ASSERT_NE(openPause(), nullptr);
-  EXPECT_TRUE(active("Controls_Buttons"));
-  EXPECT_FALSE(active("Controls_Tilt"));
+  EXPECT_TRUE(schemeShown("Controls_Buttons"));
+  EXPECT_FALSE(schemeShown("Controls_Tilt"));
   press("Button_Tilt");
   frames(1);
   EXPECT_FLOAT_EQ(world.time().timeScale, 0.0f);
-  EXPECT_FALSE(active("Controls_Buttons"));
-  EXPECT_TRUE(active("Controls_Tilt"));
+  EXPECT_FALSE(schemeShown("Controls_Buttons"));
+  EXPECT_TRUE(schemeShown("Controls_Tilt"));
   press("Button_Buttons");
   frames(1);
-  EXPECT_TRUE(active("Controls_Buttons"));
-  EXPECT_FALSE(active("Controls_Tilt"));
+  EXPECT_TRUE(schemeShown("Controls_Buttons"));
+  EXPECT_FALSE(schemeShown("Controls_Tilt"));
   EXPECT_FLOAT_EQ(world.time().timeScale, 0.0f);
 }
 
@@ -251,8 +259,8 @@ TEST_F(SettingsTest, ControlUpdateShowsTheSetOfTheSavedSchemeWhenTheCityStarts) 
   Controller::control = 1;
   ASSERT_TRUE(world.loadSceneNow("City_2")) << errorText();
   frames(1);
-  EXPECT_FALSE(active("Controls_Buttons"));
-  EXPECT_TRUE(active("Controls_Tilt"));
+  EXPECT_FALSE(schemeShown("Controls_Buttons"));
+  EXPECT_TRUE(schemeShown("Controls_Tilt"));
 }
 
 }  // namespace
