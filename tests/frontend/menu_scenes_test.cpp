@@ -118,8 +118,10 @@ TEST_F(MenuScenesTest, EveryFixedTextHasAPortugueseVersionShownOnPortugueseDevic
         // Hidden elements translate when they are shown.
         if (!text || !o->activeInHierarchy()) return;
         auto* tr = o->getComponent<Translate>();
-        // Names, counters, the logo and the version stay as they are.
+        // Names, counters, the logo and the version stay as they are; the
+        // on-foot interface writes its weapon lines and prompt every frame.
         const bool fixed = o->name() == "Vehicle_Name" || o->name() == "Vehicle_Counter" ||
+                           o->name() == "WeaponName" || o->name() == "BulletsCount" || o->name() == "InteractText" ||
                            o->name() == "Version" || text->text == "STREET HEAT" ||
                            text->text == "+" || text->text == "\u2212";
         if (!tr) {
