@@ -187,6 +187,12 @@ void ThirdPersonController::onCreate() {
 }
 
 void ThirdPersonController::findReferences() {
+  if (MyCamera && MyPivotCamera && Game) return;
+  // Looking through the scene costs a walk over every object (a city holds
+  // thousands): what is missing is looked for again once a second.
+  const double now = time().unscaledTime;
+  if (now < next_lookup_) return;
+  next_lookup_ = now + 1.0;
   if (!MyCamera) {
     const auto cameras = engine::Camera::all(world());
     if (!cameras.empty()) MyCamera = engine::Handle<engine::Camera>(cameras.front());

@@ -201,6 +201,7 @@ class ThirdPersonController : public engine::Behaviour, public engine::anim::Rag
   } ids_;
   void refreshAnimIds();
   int armed_layer_ = 1;
+  double next_lookup_ = 0.0;  // s of unscaled time: a missing pivot or interface is looked for again then
   bool was_sliding_ = false;
   std::vector<engine::Collider*> overlap_;  // scratch of the ground check
 };
