@@ -18,6 +18,7 @@ namespace engine {
 class Camera;
 namespace kits {
 class TouchField;
+class ThirdPersonInput;
 }
 }  // namespace engine
 class ThirdPersonController;
@@ -45,7 +46,7 @@ class CamPivotController : public engine::Behaviour {
   // --- run-time state -----------------------------------------------------------
   engine::Handle<engine::Camera> mCamera;
   float StartCameraFOV = 60.0f;          // degrees
-  bool IsMobile = false;
+  bool IsMobile = false;                 // the input layer's mobile flag (set by the on-foot interface)
   float ActualDistance = 5.0f;           // current on-foot camera distance, units
   bool Aiming = false;                   // the character's aim flag as of the previous frame
   float rotX = 0.0f, rotY = 0.0f;        // pivot pitch and yaw, degrees
@@ -67,4 +68,13 @@ class CamPivotController : public engine::Behaviour {
   void update() override;
   void fixedUpdate() override;
   void lateUpdate() override;
+
+ private:
+  ThirdPersonController* character() const;
+  engine::Vec3 spinePosition(const ThirdPersonController& c) const;
+  const engine::Object* riddenBody(const ThirdPersonController& c) const;
+  float ridingDistance(const ThirdPersonController& c) const;
+  void findCamera();
+  void followMobile();
+  void turn(const ThirdPersonController& c, const engine::kits::ThirdPersonInput& in, float dt);
 };
