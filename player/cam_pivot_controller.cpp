@@ -16,6 +16,7 @@
 #include "engine/render/camera.h"
 #include "player/third_person_controller.h"
 #include "player/weapon.h"
+#include "vehicles/vehicle.h"
 
 ENGINE_REGISTER(CamPivotController) {
   t.field("PlayerTarget", &CamPivotController::PlayerTarget);
@@ -92,19 +93,15 @@ engine::Vec3 CamPivotController::spinePosition(const ThirdPersonController& c) c
 }
 
 const engine::Object* CamPivotController::riddenBody(const ThirdPersonController& c) const {
-  // The vehicle is reached through its behaviour base: the pivot needs only
-  // where it is and where it faces. Without one (not yet known) the rider
-  // itself, who sits in the seat facing along the vehicle, stands for it.
-  if (void* target = engine::HandleTable::resolve(c.VehicleInArea.id()))
-    return static_cast<engine::Behaviour*>(static_cast<engine::Handled*>(target))->gameObject();
+  // Without a vehicle (it was removed) the rider, who sits facing along it,
+  // stands for it.
+  if (const Vehicle* v = c.VehicleInArea.get()) return v->gameObject();
   return c.gameObject();
 }
 
-float CamPivotController::ridingDistance(const ThirdPersonController&) const {
-  // FIXME: a motorcycle rides at DistanceMotocycleDriving; the ridden
-  // vehicle's kind is not readable here until the character's own vehicle
-  // exists, so every ride keeps the car distance.
-  return DistanceCarDriving;
+float CamPivotController::ridingDistance(const ThirdPersonController& c) const {
+  const Vehicle* v = c.VehicleInArea.get();
+  return v && v->TypeOfVehicle == VehicleType::Motorcycle ? DistanceMotocycleDriving : DistanceCarDriving;
 }
 
 void CamPivotController::findCamera() {

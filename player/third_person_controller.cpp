@@ -348,25 +348,6 @@ void ThirdPersonController::weaponIKTargets(float dt) {
   WeightIK = InverseKinematics ? engine::lerpClamped(WeightIK, 1.0f, 5.0f * dt) : engine::lerpClamped(WeightIK, 0.0f, 3.0f * dt);
 }
 
-// --- ride control -------------------------------------------------------------------
-// The drivable vehicle of the character's family is not in the game yet: no
-// "VehicleArea" volume can name one, so VehicleInArea stays empty and the
-// character never rides. The carrying, the gravity and trigger switches of
-// the ride and the leaving offset (0.5 motorcycle, 1.2 car) act once a
-// Vehicle exists; what follows is the part that holds on foot.
-void ThirdPersonController::rideControl() {
-  setAnimBool(ids_.driving, IsDriving);
-  if (engine::Collider* c = collider_.get()) c->is_trigger = false;
-  if (engine::RigidBody* body = rb.get()) body->use_gravity = true;
-  if (engine::kits::thirdPersonInput(world()).pressed(engine::kits::TpButton::EnterVehicle) && !riding() &&
-      vehicleInArea()) {
-    IsDriving = true;
-    ToEnterVehicle = false;
-    IsReloading = false;
-  }
-  if (!vehicleInArea()) IsDriving = false;
-}
-
 // --- foot placement ---------------------------------------------------------------------
 
 void ThirdPersonController::footPlacementSwitches() {
@@ -400,10 +381,7 @@ void ThirdPersonController::hazard(const engine::Object* other) {
 void ThirdPersonController::onTriggerEnter(const engine::TriggerContact& contact) {
   const engine::Object* other = contact.other_object;
   if (!other) return;
-  if (other->compareTag(tagname::kVehicleArea) && !riding()) {
-    // The Vehicle on the volume or its parents becomes VehicleInArea (with
-    // ToEnterVehicle) once the drivable vehicle is in the game.
-  }
+  if (other->compareTag(tagname::kVehicleArea) && !riding()) vehicleAreaEntered(*other);
   hazard(other);
   if (other->compareTag(tagname::kBulletPolice)) Health -= kPoliceBulletDamage;
 }

@@ -147,8 +147,7 @@ class ThirdPersonController : public engine::Behaviour, public engine::anim::Rag
   // Damage a "Bullet_Police" hit takes from Health.
   static constexpr float kPoliceBulletDamage = 2.0f;
 
-  // Whether VehicleInArea holds a live vehicle (works while Vehicle is only
-  // declared).
+  // Whether VehicleInArea holds a live vehicle.
   bool vehicleInArea() const { return engine::HandleTable::resolve(VehicleInArea.id()) != nullptr; }
 
   void onCreate() override;
@@ -166,7 +165,10 @@ class ThirdPersonController : public engine::Behaviour, public engine::anim::Rag
   void turning(float dt);
   void footsteps(float dt);
   void weaponBookkeeping();               // third_person_controller.cpp
-  void rideControl();                     // third_person_controller.cpp
+  void rideControl();                     // third_person_ride.cpp
+  void vehicleAreaEntered(const engine::Object& volume);  // third_person_ride.cpp
+  void carryOnSeat(Vehicle& vehicle);     // third_person_ride.cpp
+  void leaveVehicle(Vehicle& vehicle);    // third_person_ride.cpp
   void weaponPickupProbe();               // third_person_controller.cpp
   void weaponIKTargets(float dt);         // third_person_controller.cpp
   void footPlacementSwitches();           // third_person_controller.cpp
