@@ -18,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/platform/sdl_platform.h"
+#include "engine/ui/font.h"
 
 namespace engine {
 
@@ -111,6 +112,11 @@ int runApp(int argc, char** argv, const GameInfo& game,
   // Fixed frame steps with a window are meant to repeat as headless runs do.
   options.deterministic_loads = cfg.headless || cfg.fixed_frame_time;
   World world(options);
+  // The interface fonts come with the assets when they carry them (a phone
+  // has no system fonts to fall back on), from a folder or an archive alike.
+  FileSystem& asset_files = options.file_system ? *options.file_system : FileSystem::real();
+  ui::Fonts::useFiles(asset_files, cfg.assets_dir / ui::Fonts::kAssetRegular,
+                      cfg.assets_dir / ui::Fonts::kAssetBold);
 
   Application& app = world.app();
   app.setDisplay(cfg.headless ? cfg.display : platform->displaySize());

@@ -23,5 +23,10 @@ inline constexpr size_t kMaxDataFileBytes = size_t(32) << 20;
 inline constexpr size_t kMaxPrefsBytes = size_t(1) << 20;
 // Bytes of one script file.
 inline constexpr size_t kMaxScriptBytes = size_t(4) << 20;
+// Bytes of one sound file: three minutes of 16-bit stereo at 44.1 kHz take
+// 32 MiB.
+inline constexpr size_t kMaxSoundFileBytes = size_t(64) << 20;
+// Bytes of one font file: DejaVu Sans takes 740 KiB, a full CJK font 20 MiB.
+inline constexpr size_t kMaxFontFileBytes = size_t(32) << 20;
 
 }  // namespace engine

@@ -1,13 +1,91 @@
 #include "engine/ui/font.h"
 
+#include <cstdint>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include <stb_truetype.h>
 
+#include "engine/core/data_reader.h"
 #include "engine/core/file_system.h"
 #include "engine/core/log.h"
+#include "engine/core/reader_limits.h"
 
 namespace engine::ui {
+
+namespace {
+
+uint32_t be16(const std::string& s, size_t at) { return uint32_t(uint8_t(s[at])) << 8 | uint8_t(s[at + 1]); }
+uint32_t be32(const std::string& s, size_t at) { return be16(s, at) << 16 | be16(s, at + 2); }
+
+struct Table {
+  uint32_t offset = 0, length = 0;
+  bool found = false;
+};
+
+// What stb_truetype reads without checking, checked here first: the table
+// directory, the fixed parts of the tables it needs, the glyph locations
+// (every glyph's outline inside 'glyf') and the horizontal metrics of every
+// glyph. Empty when the font can be handed to it, else what is wrong.
+std::string checkFontTables(const std::string& s) {
+  if (s.size() < 12) return "shorter than a font header";
+  const uint32_t tag = be32(s, 0);
+  // TrueType 1.0, 'true' (old Apple) and 'OTTO' (CFF outlines, which stb reads too).
+  if (tag != 0x00010000u && tag != 0x74727565u && tag != 0x4f54544fu) return "not a TrueType font";
+  const uint32_t count = be16(s, 4);
+  if (12 + uint64_t(count) * 16 > s.size()) return "table directory runs past the end";
+  Table head, hhea, hmtx, maxp, cmap, loca, glyf;
+  const std::pair<const char*, Table*> wanted[] = {{"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx},
+                                                   {"maxp", &maxp}, {"cmap", &cmap}, {"loca", &loca},
+                                                   {"glyf", &glyf}};
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = 12 + size_t(i) * 16;
+    const std::string name = s.substr(at, 4);
+    Table t{be32(s, at + 8), be32(s, at + 12), true};
+    if (uint64_t(t.offset) + t.length > s.size()) return "table '" + name + "' runs past the end";
+    for (const auto& [n, slot] : wanted)
+      if (name == n) *slot = t;
+  }
+  // Minimum sizes of the fixed parts read: head up to indexToLocFormat, hhea
+  // up to numberOfHMetrics, maxp's glyph count, cmap's subtable count.
+  struct Fixed {
+    const char* name;
+    const Table& table;
+    uint32_t bytes;
+  };
+  for (const Fixed& f : {Fixed{"head", head, 54}, Fixed{"hhea", hhea, 36}, Fixed{"maxp", maxp, 6},
+                         Fixed{"cmap", cmap, 4}}) {
+    if (!f.table.found) return std::string("no '") + f.name + "' table";
+    if (f.table.length < f.bytes) return std::string("table '") + f.name + "' too short";
+  }
+  if (!hmtx.found) return "no 'hmtx' table";
+  const uint32_t glyphs = be16(s, maxp.offset + 4);
+  const uint32_t long_metrics = be16(s, hhea.offset + 34);
+  if (long_metrics == 0 || long_metrics > glyphs) return "bad horizontal metrics count";
+  if (uint64_t(long_metrics) * 4 + uint64_t(glyphs - long_metrics) * 2 > hmtx.length)
+    return "table 'hmtx' too short for its glyphs";
+  // Every cmap subtable starts inside the table (what it maps is looked up lazily).
+  const uint32_t subtables = be16(s, cmap.offset + 2);
+  if (4 + uint64_t(subtables) * 8 > cmap.length) return "table 'cmap' too short for its subtables";
+  for (uint32_t i = 0; i < subtables; ++i)
+    if (uint64_t(be32(s, cmap.offset + 4 + i * 8 + 4)) + 8 > cmap.length) return "cmap subtable outside its table";
+  if (tag == 0x4f54544fu) return {};  // CFF outlines: no loca/glyf
+  if (!loca.found || !glyf.found) return "no glyph outlines ('loca'/'glyf')";
+  const bool long_offsets = be16(s, head.offset + 50) != 0;
+  const uint64_t entry = long_offsets ? 4 : 2;
+  if ((uint64_t(glyphs) + 1) * entry > loca.length) return "table 'loca' too short for its glyphs";
+  uint64_t previous = 0;
+  for (uint32_t g = 0; g <= glyphs; ++g) {
+    const size_t at = loca.offset + g * entry;
+    const uint64_t where = long_offsets ? be32(s, at) : uint64_t(be16(s, at)) * 2;
+    if (where < previous || where > glyf.length) return "glyph " + std::to_string(g) + " outside 'glyf'";
+    previous = where;
+  }
+  return {};
+}
+
+}  // namespace
 
 struct Font::Data {
   std::string bytes;  // stb_truetype reads the file in place
@@ -17,10 +95,11 @@ struct Font::Data {
 
 Font::~Font() = default;
 
-std::unique_ptr<Font> Font::load(const std::filesystem::path& path, std::string& error) {
-  auto bytes = FileSystem::real().readFile(path);
-  if (!bytes) {
-    error = "cannot read font file " + path.string();
+std::unique_ptr<Font> Font::load(FileSystem& fs, const std::filesystem::path& path, std::string& error) {
+  auto bytes = readDataFile(fs, path, error, kMaxFontFileBytes);
+  if (!bytes) return nullptr;
+  if (const std::string wrong = checkFontTables(*bytes); !wrong.empty()) {
+    error = path.string() + ": " + wrong;
     return nullptr;
   }
   std::unique_ptr<Font> font(new Font());
@@ -30,7 +109,7 @@ std::unique_ptr<Font> Font::load(const std::filesystem::path& path, std::string&
   const auto* raw = reinterpret_cast<const unsigned char*>(font->data_->bytes.data());
   const int offset = stbtt_GetFontOffsetForIndex(raw, 0);
   if (offset < 0 || !stbtt_InitFont(&font->data_->info, raw, offset)) {
-    error = "not a TrueType font: " + path.string();
+    error = path.string() + ": not a TrueType font";
     return nullptr;
   }
   stbtt_GetFontVMetrics(&font->data_->info, &font->data_->ascent, &font->data_->descent,
@@ -106,17 +185,29 @@ const Font* Fonts::get(FontStyle style) {
   if (!s.tried[i]) {
     s.tried[i] = true;
     std::string error;
-    s.fonts[i] = Font::load(s.paths[i], error);
+    s.fonts[i] = Font::load(FileSystem::real(), s.paths[i], error);
     if (!s.fonts[i]) Log::error("Interface font: " + error + "; texts of this style are not shown");
   }
   return s.fonts[i].get();
 }
 
-void Fonts::setPaths(std::filesystem::path regular, std::filesystem::path bold) {
+int Fonts::useFiles(FileSystem& fs, const std::filesystem::path& regular, const std::filesystem::path& bold) {
   FontSet& s = fontSet();
   std::lock_guard lock(s.mutex);
-  if (!s.tried[0]) s.paths[0] = std::move(regular);
-  if (!s.tried[1]) s.paths[1] = std::move(bold);
+  int loaded = 0;
+  const std::filesystem::path* paths[2] = {&regular, &bold};
+  for (int i = 0; i < 2; ++i) {
+    if (s.tried[i] || !fs.exists(*paths[i])) continue;
+    std::string error;
+    if (auto font = Font::load(fs, *paths[i], error)) {
+      s.fonts[i] = std::move(font);
+      s.tried[i] = true;
+      ++loaded;
+    } else {
+      Log::error("Interface font: " + error + "; the system font is used instead");
+    }
+  }
+  return loaded;
 }
 
 }  // namespace engine::ui

@@ -1,12 +1,18 @@
 #pragma once
 // TrueType fonts read with stb_truetype: metrics for layout (no GL needed,
 // so texts lay out the same headless) and signed-distance glyph bitmaps for
-// the atlas. The interface uses DejaVu Sans and DejaVu Sans Bold.
+// the atlas. The interface uses DejaVu Sans and DejaVu Sans Bold. Font files
+// are read through the asset file layer (a folder, an archive, another root)
+// and checked before stb_truetype walks them: it trusts every offset it reads.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace engine {
+class FileSystem;
+}
 
 namespace engine::ui {
 
@@ -27,8 +33,10 @@ class Font {
   static constexpr float kSdfValuePerPixel = kSdfOnEdge / kSdfPadding;
 
   ~Font();
-  // Null with `error` set when the file is missing or not a font.
-  static std::unique_ptr<Font> load(const std::filesystem::path& path, std::string& error);
+  // Null with `error` (naming the file) when it is missing, larger than
+  // kMaxFontFileBytes, not a TrueType font, or its tables point outside it.
+  static std::unique_ptr<Font> load(FileSystem& fs, const std::filesystem::path& path,
+                                    std::string& error);
 
   // Glyph index of a code point; 0 (the missing glyph) when the font lacks it.
   int glyphIndex(char32_t codepoint) const;
@@ -59,12 +67,21 @@ class Fonts {
   static constexpr const char* kDefaultRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kDefaultBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
+  // The asset folder's own copies, when it carries them (a phone has no
+  // system fonts): below "fonts/" of the assets.
+  static constexpr const char* kAssetRegular = "fonts/DejaVuSans.ttf";
+  static constexpr const char* kAssetBold = "fonts/DejaVuSans-Bold.ttf";
+
   // Null (and one error line) when the font cannot be read: texts are then
-  // laid out empty and not drawn.
+  // laid out empty and not drawn. Styles not loaded by useFiles come from
+  // the system files above, through the real file system.
   static const Font* get(FontStyle style);
-  // Another pair of files (an Android build reads them from its assets);
-  // takes effect for fonts not loaded yet.
-  static void setPaths(std::filesystem::path regular, std::filesystem::path bold);
+  // Loads, now and through `fs`, each style not loaded yet whose file `fs`
+  // holds (`fs` is not kept). A file that is there but damaged gives one
+  // error line and leaves that style to the system file. Returns the number
+  // of styles loaded from `fs`.
+  static int useFiles(FileSystem& fs, const std::filesystem::path& regular,
+                      const std::filesystem::path& bold);
 };
 
 }  // namespace engine::ui

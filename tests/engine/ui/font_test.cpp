@@ -1,0 +1,171 @@
+// Font files come through the asset file layer and are checked before the
+// TrueType reader walks them: a good font reads from a folder or an archive;
+// a damaged one is refused with the file and the reason, never read outside
+// its bytes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/asset_archive.h"
+#include "engine/core/file_system.h"
+#include "engine/core/log.h"
+#include "engine/core/reader_limits.h"
+#include "engine/ui/font.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::FileSystem;
+using engine::ui::Font;
+using engine::ui::Fonts;
+using engine::ui::FontStyle;
+
+uint32_t be16(const std::string& s, size_t at) { return uint32_t(uint8_t(s[at])) << 8 | uint8_t(s[at + 1]); }
+uint32_t be32(const std::string& s, size_t at) { return be16(s, at) << 16 | be16(s, at + 2); }
+void setBe16(std::string& s, size_t at, uint32_t v) {
+  s[at] = char(v >> 8);
+  s[at + 1] = char(v);
+}
+void setBe32(std::string& s, size_t at, uint32_t v) {
+  setBe16(s, at, v >> 16);
+  setBe16(s, at + 2, v & 0xffff);
+}
+
+// Where a table's directory record and body are in a font's bytes.
+struct TableAt {
+  size_t record = 0;  // of the directory entry
+  uint32_t offset = 0, length = 0;
+};
+TableAt findTable(const std::string& s, const char* tag) {
+  for (uint32_t i = 0; i < be16(s, 4); ++i) {
+    const size_t at = 12 + size_t(i) * 16;
+    if (s.compare(at, 4, tag) == 0) return {at, be32(s, at + 8), be32(s, at + 12)};
+  }
+  ADD_FAILURE() << "the test font has no '" << tag << "' table";
+  return {};
+}
+
+class FontFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::setEcho(false);
+    dir_ = fs::temp_directory_path() / ("font_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "assets" / "fonts");
+    const auto bytes = FileSystem::real().readFile(Fonts::kDefaultRegular);
+    ASSERT_TRUE(bytes) << "DejaVu Sans is missing (fonts-dejavu-core)";
+    good_ = *bytes;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / "assets" / "fonts" / name;
+    std::string error;
+    EXPECT_TRUE(FileSystem::real().writeFileDurably(path, bytes, &error)) << error;
+    return path;
+  }
+  fs::path dir_;
+  std::string good_;
+};
+
+TEST_F(FontFiles, AGoodFontReadsFromAFolderAndFromAnArchive) {
+  std::string error;
+  const auto from_disk = Font::load(FileSystem::real(), write("DejaVuSans.ttf", good_), error);
+  ASSERT_NE(from_disk, nullptr) << error;
+  const int a = from_disk->glyphIndex(U'a');
+  EXPECT_GT(a, 0);
+  EXPECT_GT(from_disk->advance(a, 40), 10.0f);
+
+  ASSERT_TRUE(engine::packAssets(dir_ / "assets", dir_ / "assets.pak", error)) << error;
+  auto archive = engine::ArchiveFileSystem::open(dir_ / "assets.pak", dir_ / "packed", FileSystem::real(), error);
+  ASSERT_NE(archive, nullptr) << error;
+  const auto packed = Font::load(*archive, dir_ / "packed" / Fonts::kAssetRegular, error);
+  ASSERT_NE(packed, nullptr) << error;
+  EXPECT_EQ(packed->glyphIndex(U'a'), a);
+  EXPECT_EQ(packed->advance(a, 40), from_disk->advance(a, 40));
+  EXPECT_FALSE(packed->sdf(a).pixels.empty());
+}
+
+// ctest runs each case in its own process, so no font is loaded before this one.
+TEST_F(FontFiles, TheInterfaceTakesTheFontsTheAssetsCarry) {
+  write("DejaVuSans.ttf", good_);
+  write("DejaVuSans-Bold.ttf", "not a font at all");
+  std::string error;
+  ASSERT_TRUE(engine::packAssets(dir_ / "assets", dir_ / "assets.pak", error)) << error;
+  auto archive = engine::ArchiveFileSystem::open(dir_ / "assets.pak", dir_ / "packed", FileSystem::real(), error);
+  ASSERT_NE(archive, nullptr) << error;
+  // The damaged bold file is refused with a line; bold falls back to the system's.
+  EXPECT_EQ(Fonts::useFiles(*archive, dir_ / "packed" / Fonts::kAssetRegular, dir_ / "packed" / Fonts::kAssetBold), 1);
+  ASSERT_NE(Fonts::get(FontStyle::Regular), nullptr);
+  EXPECT_EQ(Fonts::get(FontStyle::Regular)->path(), dir_ / "packed" / Fonts::kAssetRegular);
+  ASSERT_NE(Fonts::get(FontStyle::Bold), nullptr);
+  EXPECT_EQ(Fonts::get(FontStyle::Bold)->path(), fs::path(Fonts::kDefaultBold));
+  // Loaded fonts stay: texts hold them.
+  EXPECT_EQ(Fonts::useFiles(*archive, dir_ / "packed" / Fonts::kAssetRegular, dir_ / "packed" / Fonts::kAssetRegular), 0);
+}
+
+TEST_F(FontFiles, ADamagedFontIsRefusedWithTheReason) {
+  const TableAt glyf = findTable(good_, "glyf");
+  const TableAt loca = findTable(good_, "loca");
+  const TableAt hhea = findTable(good_, "hhea");
+  const TableAt maxp = findTable(good_, "maxp");
+  const TableAt cmap = findTable(good_, "cmap");
+  const TableAt head = findTable(good_, "head");
+  auto patched = [this](auto change) {
+    std::string s = good_;
+    change(s);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"empty", "", "shorter than a font header"},
+      {"text", "hello, this is no font", "not a TrueType font"},
+      {"truncated in the directory", good_.substr(0, 40), "table directory runs past the end"},
+      {"truncated in the tables", good_.substr(0, good_.size() / 2), "runs past the end"},
+      {"huge table count", patched([](std::string& s) { setBe16(s, 4, 0xffff); }), "table directory runs past the end"},
+      {"table offset past the end",
+       patched([&](std::string& s) { setBe32(s, glyf.record + 8, 0xfffffff0u); }), "table 'glyf' runs past the end"},
+      {"table length past the end",
+       patched([&](std::string& s) { setBe32(s, cmap.record + 12, 0x7fffffffu); }), "table 'cmap' runs past the end"},
+      {"no cmap", patched([&](std::string& s) { s.replace(cmap.record, 4, "xxxx"); }), "no 'cmap' table"},
+      {"head cut short", patched([&](std::string& s) { setBe32(s, head.record + 12, 20); }),
+       "table 'head' too short"},
+      {"no horizontal metrics", patched([&](std::string& s) { setBe16(s, hhea.offset + 34, 0); }),
+       "bad horizontal metrics count"},
+      {"more glyphs than metrics", patched([&](std::string& s) { setBe16(s, maxp.offset + 4, 0xffff); }),
+       "too short for its glyphs"},
+      {"cmap subtable outside", patched([&](std::string& s) { setBe32(s, cmap.offset + 8, 0x00ffffffu); }),
+       "cmap subtable outside its table"},
+      {"glyph outside glyf", patched([&](std::string& s) {
+         // Glyph 5 ends 4 bytes past the table, in either offset format.
+         if (be16(s, head.offset + 50) != 0) setBe32(s, loca.offset + 4 * 6, glyf.length + 4);
+         else setBe16(s, loca.offset + 2 * 6, (glyf.length + 4) / 2);
+       }),
+       "outside 'glyf'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = write("broken.ttf", c.bytes);
+    std::string error;
+    EXPECT_EQ(Font::load(FileSystem::real(), path, error), nullptr);
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+  }
+}
+
+TEST_F(FontFiles, AMissingOrHugeFontIsRefusedBeforeReading) {
+  std::string error;
+  EXPECT_EQ(Font::load(FileSystem::real(), dir_ / "none.ttf", error), nullptr);
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+  const fs::path huge = write("huge.ttf", good_);
+  fs::resize_file(huge, engine::kMaxFontFileBytes + 1);  // sparse: nothing is written
+  EXPECT_EQ(Font::load(FileSystem::real(), huge, error), nullptr);
+  EXPECT_NE(error.find("file too large"), std::string::npos) << error;
+}
+
+}  // namespace
