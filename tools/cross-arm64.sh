@@ -12,8 +12,7 @@
 # host's own C library and base packages to the arm64 packages' versions).
 # Environment: STREETHEAT_ARM64_BUILD_DIR (default build-arm64),
 # STREETHEAT_ARM64_JOBS (default 4), STREETHEAT_ARM64_TEST_EXCLUDE (a ctest -E
-# regex replacing the default list of tests that need a display or spawn
-# other programs).
+# regex replacing the default list of tests that need a window).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -114,14 +113,22 @@ configure_and_build() {
   file "$BUILD_DIR/streetheat" >&2 || true
 }
 
-# Tests that open a window (GL under Xvfb) or start the game program as a
-# child process (a child arm64 program needs binfmt_misc, which a container
-# seldom has) are left out by default.
-DEFAULT_EXCLUDE='^(Menus/|Gles/|GameProcess\.|Integration|BannerTour|.*Window|.*Screenshot|GlRender|Msaa|WindowFill|SdlPlatform)'
+# The tests that need a window (GL under Xvfb) are left out; every other test
+# runs. Under qemu-user, Mesa's llvmpipe faults and softpipe, which works, takes
+# minutes a screenshot (and has no multisampling). They skip themselves
+# without a display anyway; the list keeps the run's count plain.
+DEFAULT_EXCLUDE='^(Menus/|Render\.|RenderGles\.|Msaa\.|WindowFill\.|Look\.|CityLookShots\.|ContactSheet\.|SkinnedGl\.|SkinnedGles\.|Platform\.|MobilePlatform\.|ScriptRun\.ABrokenMenuSceneShowsAPlayerTheMessageInAWindow|GameProcess\.(AWindowedRunOnFixedFrameStepsRepeatsExactlyForASeed|WithoutASoundDeviceTheGameWarnsOnceAndTheAudioLibrariesKeepQuiet|TheMenusAndTheCityPlayByTapsAlone))'
 
 run_tests() {
   local exclude="${STREETHEAT_ARM64_TEST_EXCLUDE:-$DEFAULT_EXCLUDE}"
   log "running the tests under qemu-aarch64 (excluded: $exclude)"
+  # Tests that start the game (or pack_assets) as a child program start it
+  # through qemu too: without binfmt_misc, which a container seldom has, the
+  # kernel cannot run an arm64 program by itself. The child inherits the
+  # test's environment (the unpacked arm64 libraries, Mesa's drivers).
+  local qemu
+  qemu="$(command -v qemu-aarch64)"
+  export STREETHEAT_CHILD_WRAPPER="${STREETHEAT_CHILD_WRAPPER:-$qemu -L /usr/aarch64-linux-gnu}"
   local start end rc=0
   start=$(date +%s)
   (cd "$BUILD_DIR" && SDL_VIDEODRIVER=dummy ctest -j "$JOBS" -E "$exclude" --output-on-failure --timeout 600) || rc=$?

@@ -58,9 +58,14 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link}")
 
 # qemu-user: -L gives the guest's loader and C library, LD_LIBRARY_PATH the
 # unpacked libraries (paths the guest opens fall back to the host's files).
+# Mesa looks for its drivers (swrast, also behind SDL's offscreen window) in
+# /usr/lib/aarch64-linux-gnu/dri, which the host does not have: point it at
+# the unpacked ones. (A host Xvfb that a test starts inherits the setting and
+# offers no GLX then; tools/cross-arm64.sh leaves the window tests out.)
 find_program(STREETHEAT_QEMU_AARCH64 qemu-aarch64 NO_CMAKE_FIND_ROOT_PATH)
 if(STREETHEAT_QEMU_AARCH64)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${STREETHEAT_QEMU_AARCH64} -L /usr/aarch64-linux-gnu
-      -E LD_LIBRARY_PATH=${_libs}/usr/lib/aarch64-linux-gnu:${_libs}/lib/aarch64-linux-gnu:${_libs}/usr/lib/aarch64-linux-gnu/pulseaudio)
+      -E LD_LIBRARY_PATH=${_libs}/usr/lib/aarch64-linux-gnu:${_libs}/lib/aarch64-linux-gnu:${_libs}/usr/lib/aarch64-linux-gnu/pulseaudio
+      -E LIBGL_DRIVERS_PATH=${_libs}/usr/lib/aarch64-linux-gnu/dri)
 endif()

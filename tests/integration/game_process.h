@@ -20,6 +20,15 @@ namespace gamerun {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
+// What a child program (the game, a tool of the build) is started through:
+// empty on the machine the tests were built for; a cross build's tests, run
+// under qemu-user where the kernel cannot start a foreign program itself (no
+// binfmt_misc), set STREETHEAT_CHILD_WRAPPER to "qemu-aarch64 -L <sysroot>".
+inline std::string childWrapper() {
+  const char* w = std::getenv("STREETHEAT_CHILD_WRAPPER");
+  return w && *w ? std::string(w) + " " : std::string();
+}
+
 struct GameResult {
   int exit_code = -1;
   std::string output;
@@ -46,7 +55,7 @@ class GameProcess : public ::testing::Test {
   GameResult run(const std::string& args, const std::string& script = {}, const std::string& launcher = {}) {
     const fs::path trace = dir_ / "trace.jsonl", out = dir_ / "out.txt";
     fs::remove(trace);
-    std::string cmd = "STREETHEAT_AUDIO_DEVICE=loopback " + launcher + " " + STREETHEAT_EXE +
+    std::string cmd = "STREETHEAT_AUDIO_DEVICE=loopback " + launcher + " " + childWrapper() + STREETHEAT_EXE +
                       " --prefs-dir " + prefsDir().string() + " --trace " + trace.string() + " " + args;
     if (!script.empty()) {
       std::ofstream(dir_ / "script.txt") << script;

@@ -36,8 +36,8 @@ class AssetSource : public gamerun::GameProcess {
     return to;
   }
   int pack(const fs::path& folder, const fs::path& archive) {
-    const std::string cmd = std::string(STREETHEAT_BINARY_DIR) + "/pack_assets " + folder.string() + " " +
-                            archive.string();
+    const std::string cmd = gamerun::childWrapper() + STREETHEAT_BINARY_DIR + "/pack_assets " +
+                            folder.string() + " " + archive.string();
     return std::system(cmd.c_str());
   }
   // Files the run left outside its data folder, in the folder it was served from.

@@ -4,8 +4,7 @@
 // stored clip files matching the code that makes them.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "clip_measure.h"
+#include "engine/anim/anim_library.h"
 #include "engine/anim/clips/clip_json.h"
 #include "engine/anim/clips/clip_set.h"
 #include "engine/anim/clips/keyed.h"
@@ -265,36 +265,78 @@ TEST(ClipSet, EventsCallTheCharactersMethodsAtTheirMoments) {
 }
 
 // The files under assets/anim/clips are what the code makes (regenerate with
-// build/tools/clipgen after changing the clip code).
+// build/tools/clipgen after changing the clip code). Compared as motion, not
+// key by key: which keys the recorder keeps is a threshold decision that the
+// last bits of the arithmetic can flip (arm64's fused multiply-adds move a
+// kept key by a frame), while either key set stays within the recorder's
+// tolerance of the same poses.
 TEST(ClipSet, StoredFilesMatchTheCode) {
+  // Each side within 0.005 degrees and 0.05 mm of the recorded poses, plus
+  // the files' rounding (1e-5 of a quaternion component, 1e-5 m).
+  constexpr float kAngle = 0.015f * 3.14159265f / 180.0f;  // rad
+  constexpr float kMove = 0.00015f;                         // m
+  auto angle = [](const Quat& a, const Quat& b) {
+    const Quat d = glm::inverse(glm::normalize(a)) * glm::normalize(b);
+    return 2.0f * std::atan2(glm::length(Vec3(d.x, d.y, d.z)), std::abs(d.w));
+  };
   const std::string dir = std::string(STREETHEAT_ASSETS_DIR) + "/anim/clips/";
   for (const Clip& c : clipSet()) {
     std::ifstream in(dir + c.name + ".json");
     ASSERT_TRUE(in) << "no file for " << c.name << ": run build/tools/clipgen";
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json stored = nlohmann::json::parse(text.str(), nullptr, false);
-    const nlohmann::json made = nlohmann::json::parse(clipToJson(c), nullptr, false);
-    ASSERT_FALSE(stored.is_discarded()) << c.name;
-    ASSERT_FALSE(made.is_discarded()) << c.name;
-    // Same shape and every number within the files' rounding.
-    std::function<bool(const nlohmann::json&, const nlohmann::json&)> same = [&](const nlohmann::json& a,
-                                                                                const nlohmann::json& b) {
-      if (a.is_number() && b.is_number()) return std::abs(a.get<double>() - b.get<double>()) <= 2e-5;
-      if (a.type() != b.type() || a.size() != b.size()) return false;
-      if (a.is_object()) {
-        for (auto it = a.begin(); it != a.end(); ++it)
-          if (!b.contains(it.key()) || !same(*it, b[it.key()])) return false;
-        return true;
-      }
-      if (a.is_array()) {
-        for (size_t i = 0; i < a.size(); ++i)
-          if (!same(a[i], b[i])) return false;
-        return true;
-      }
-      return a == b;
+    std::string error;
+    // The code's clip through the same file form, so both carry its rounding.
+    const std::shared_ptr<Clip> stored = parseClip(text.str(), c.name + ".json", c.name, error);
+    ASSERT_TRUE(stored) << error;
+    const std::shared_ptr<Clip> made = parseClip(clipToJson(c), "clipToJson", c.name, error);
+    ASSERT_TRUE(made) << error;
+    const std::string fix = c.name + " differs from the code: run build/tools/clipgen";
+    EXPECT_NEAR(stored->length, made->length, 1e-4f) << fix;
+    EXPECT_EQ(stored->loop, made->loop) << fix;
+    ASSERT_EQ(stored->events.size(), made->events.size()) << fix;
+    for (size_t i = 0; i < made->events.size(); ++i) {
+      EXPECT_EQ(stored->events[i].method, made->events[i].method) << fix;
+      EXPECT_NEAR(stored->events[i].time, made->events[i].time, 1e-4f) << fix;
+    }
+    // Both curves are straight between keys: their largest gap is at a key
+    // of one of them; half-way between keys is sampled too.
+    std::vector<float> times{0.0f, made->length};
+    auto keyTimes = [&](const auto& keys) {
+      for (const auto& k : keys) times.push_back(k.time);
     };
-    EXPECT_TRUE(same(stored, made)) << c.name << " differs from the code: run build/tools/clipgen";
+    std::map<std::string, std::pair<const BoneTrack*, const BoneTrack*>> bones;
+    for (const BoneTrack& t : stored->tracks) bones[t.bone].first = &t;
+    for (const BoneTrack& t : made->tracks) bones[t.bone].second = &t;
+    for (const Clip* clip : {stored.get(), made.get()}) {
+      for (const BoneTrack& t : clip->tracks) keyTimes(t.rotation), keyTimes(t.translation);
+      keyTimes(clip->root_translation), keyTimes(clip->root_rotation);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    for (size_t i = 0, n = times.size(); i + 1 < n; ++i) times.push_back(0.5f * (times[i] + times[i + 1]));
+    static const BoneTrack kRest;  // a bone without a track stays at its rest pose
+    int faults = 0;
+    for (const auto& [bone, pair] : bones) {
+      const BoneTrack& a = pair.first ? *pair.first : kRest;
+      const BoneTrack& b = pair.second ? *pair.second : kRest;
+      for (float t : times) {
+        const float turn = angle(sampleKeys(a.rotation, t, made->length, made->loop),
+                                 sampleKeys(b.rotation, t, made->length, made->loop));
+        const float move = glm::length(sampleKeys(a.translation, t, made->length, made->loop) -
+                                       sampleKeys(b.translation, t, made->length, made->loop));
+        if ((turn > kAngle || move > kMove) && faults++ < 3)
+          ADD_FAILURE() << fix << ": " << bone << " at " << t << " s is " << glm::degrees(turn) << " degrees and "
+                        << move * 1000.0f << " mm apart";
+      }
+    }
+    for (float t : times) {
+      const float turn = angle(stored->rootRotationAt(t), made->rootRotationAt(t));
+      const float move = glm::length(stored->rootTranslationAt(t) - made->rootTranslationAt(t));
+      if ((turn > kAngle || move > kMove) && faults++ < 3)
+        ADD_FAILURE() << fix << ": the root at " << t << " s is " << glm::degrees(turn) << " degrees and "
+                      << move * 1000.0f << " mm apart";
+    }
   }
 }
 
