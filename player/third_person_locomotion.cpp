@@ -45,8 +45,8 @@ void ThirdPersonController::inputHandling(float dt) {
   // 1. Death; the rest of this frame's handling still runs.
   if (Health <= 0.0f && !IsDead) {
     if (a && a->hasParameter("die")) a->setTrigger("die");
-    // FIXME: SlowmotionWhenDie asks the camera pivot for DoSlowMotion(0.1, 4)
-    // once the pivot's code is in the game (only its declaration is now).
+    if (SlowmotionWhenDie)
+      if (CamPivotController* pivot = MyPivotCamera.get()) pivot->DoSlowMotion(0.1f, 4.0f);
     if (RagdollWhenDie)
       if (engine::anim::Ragdoll* r = ragdoll.get()) {
         r->state = engine::anim::RagdollState::Ragdolled;

@@ -269,6 +269,22 @@ TEST_F(CamPivotTest, AfterDeathTheCameraOrbitsTheBodyAndLookInputIsIgnored) {
 
 // --- slow motion --------------------------------------------------------------
 
+TEST_F(CamPivotTest, ACharacterThatDiesWithSlowMotionOnAsksThePivotForIt) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    open();
+    player->SlowmotionWhenDie = enabled;
+    player->setEnabled(true);
+    run(0.2f);
+    player->Health = 0.0f;
+    frame();
+    EXPECT_TRUE(player->IsDead);
+    EXPECT_EQ(pivot->slow_motion_running, enabled);
+    EXPECT_NEAR(timeScale(), enabled ? 0.1f : 1.0f, 0.01f);  // recovery may have begun
+  }
+}
+
+
 TEST_F(CamPivotTest, SlowMotionRecoversInRealTimeAndEndsAfterItsShareOfGameTime) {
   struct Case {
     bool by_key;  // releasing L, else a call

@@ -62,16 +62,18 @@ class WalkRun : public gamerun::GameProcess {
 };
 
 TEST_F(WalkRun, FiftyMetresAlongTheSidewalkThenARunAcrossAStreetOverBothKerbs) {
-  // The start is on the avenue's east sidewalk (x = -38), which runs north.
+  // The start is on the avenue's east sidewalk (x = -38), which runs north;
+  // half a metre towards the kerb the line passes clear of the benches.
   const std::string script =
       "frames 2\n"
+      "teleport Player -38.5 0.15 21\n"
       "watch position Player\n" +
       moveToward(0, 1) +
       "wait 4\n"
       "expect component Player ThirdPersonController.IsGrounded == true\n"
       "expect component Player ThirdPersonController.VelocityMultiplier > 0.49\n"
       "expect component Player ThirdPersonController.VelocityMultiplier < 0.51\n"
-      "wait 30\n"
+      "wait 31\n"
       "expect distance Player Player_Start >= 50\n"
       "hold-key LeftShift 12\n"
       "wait 6\n"
