@@ -210,7 +210,7 @@ class MotorbikePhysicsController : public Behaviour {
 // controller tuned by `tuning` (its tuning_file cleared: the caller's tuning
 // is the one used). With `rider_look` it also seats a rider (MotorbikeRider
 // with the "moto_rider" animation and a ragdoll). Returns the root, named
-// `name` (the spec's name when empty), standing on its wheels at the origin
+// `name` (the VehicleSpec's name when empty), standing on its wheels at the origin
 // of `parent`.
 Object* buildMotorbike(World& world, const VehicleSpec& spec, const MotorbikeTuning& tuning,
                        const PersonLookData* rider_look = nullptr, Object* parent = nullptr,
