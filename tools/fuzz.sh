@@ -2,7 +2,7 @@
 # Builds one fuzz target (clang-14's libFuzzer with ASan + UBSan) into
 # build-fuzz/ and runs it for SECONDS from its seed corpus:
 #
-#   tools/fuzz.sh scene 600        # targets: scene template script prefs services
+#   tools/fuzz.sh scene 600        # targets: scene template script prefs services font
 #
 # The corpus grows in build-fuzz/corpus/NAME (seeded from assets/ and
 # fuzz/seeds/); crashing inputs land in build-fuzz/findings/NAME/ and the run
@@ -42,6 +42,7 @@ case "$NAME" in
   services) seed "$ROOT"/assets/config/*.json; DICT=(-dict="$ROOT/fuzz/json.dict") ;;
   prefs) seed "$ROOT"/fuzz/seeds/prefs/*; DICT=(-dict="$ROOT/fuzz/json.dict") ;;
   script) seed "$ROOT"/fuzz/seeds/script/* ;;
+  font) seed "$ROOT"/fuzz/seeds/font/* ;;
   *) echo "unknown fuzz target '$NAME'" >&2; exit 2 ;;
 esac
 for f in $(find "$ROOT/tests" -name '*.script'); do [ "$NAME" = script ] && cp -n "$f" "$CORPUS/"; done

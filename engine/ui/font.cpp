@@ -11,86 +11,18 @@
 #include "engine/core/file_system.h"
 #include "engine/core/log.h"
 #include "engine/core/reader_limits.h"
+#include "engine/ui/font_check.h"
 
 namespace engine::ui {
-
-namespace {
-
-uint32_t be16(const std::string& s, size_t at) { return uint32_t(uint8_t(s[at])) << 8 | uint8_t(s[at + 1]); }
-uint32_t be32(const std::string& s, size_t at) { return be16(s, at) << 16 | be16(s, at + 2); }
-
-struct Table {
-  uint32_t offset = 0, length = 0;
-  bool found = false;
-};
-
-// What stb_truetype reads without checking, checked here first: the table
-// directory, the fixed parts of the tables it needs, the glyph locations
-// (every glyph's outline inside 'glyf') and the horizontal metrics of every
-// glyph. Empty when the font can be handed to it, else what is wrong.
-std::string checkFontTables(const std::string& s) {
-  if (s.size() < 12) return "shorter than a font header";
-  const uint32_t tag = be32(s, 0);
-  // TrueType 1.0, 'true' (old Apple) and 'OTTO' (CFF outlines, which stb reads too).
-  if (tag != 0x00010000u && tag != 0x74727565u && tag != 0x4f54544fu) return "not a TrueType font";
-  const uint32_t count = be16(s, 4);
-  if (12 + uint64_t(count) * 16 > s.size()) return "table directory runs past the end";
-  Table head, hhea, hmtx, maxp, cmap, loca, glyf;
-  const std::pair<const char*, Table*> wanted[] = {{"head", &head}, {"hhea", &hhea}, {"hmtx", &hmtx},
-                                                   {"maxp", &maxp}, {"cmap", &cmap}, {"loca", &loca},
-                                                   {"glyf", &glyf}};
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t at = 12 + size_t(i) * 16;
-    const std::string name = s.substr(at, 4);
-    Table t{be32(s, at + 8), be32(s, at + 12), true};
-    if (uint64_t(t.offset) + t.length > s.size()) return "table '" + name + "' runs past the end";
-    for (const auto& [n, slot] : wanted)
-      if (name == n) *slot = t;
-  }
-  // Minimum sizes of the fixed parts read: head up to indexToLocFormat, hhea
-  // up to numberOfHMetrics, maxp's glyph count, cmap's subtable count.
-  struct Fixed {
-    const char* name;
-    const Table& table;
-    uint32_t bytes;
-  };
-  for (const Fixed& f : {Fixed{"head", head, 54}, Fixed{"hhea", hhea, 36}, Fixed{"maxp", maxp, 6},
-                         Fixed{"cmap", cmap, 4}}) {
-    if (!f.table.found) return std::string("no '") + f.name + "' table";
-    if (f.table.length < f.bytes) return std::string("table '") + f.name + "' too short";
-  }
-  if (!hmtx.found) return "no 'hmtx' table";
-  const uint32_t glyphs = be16(s, maxp.offset + 4);
-  const uint32_t long_metrics = be16(s, hhea.offset + 34);
-  if (long_metrics == 0 || long_metrics > glyphs) return "bad horizontal metrics count";
-  if (uint64_t(long_metrics) * 4 + uint64_t(glyphs - long_metrics) * 2 > hmtx.length)
-    return "table 'hmtx' too short for its glyphs";
-  // Every cmap subtable starts inside the table (what it maps is looked up lazily).
-  const uint32_t subtables = be16(s, cmap.offset + 2);
-  if (4 + uint64_t(subtables) * 8 > cmap.length) return "table 'cmap' too short for its subtables";
-  for (uint32_t i = 0; i < subtables; ++i)
-    if (uint64_t(be32(s, cmap.offset + 4 + i * 8 + 4)) + 8 > cmap.length) return "cmap subtable outside its table";
-  if (tag == 0x4f54544fu) return {};  // CFF outlines: no loca/glyf
-  if (!loca.found || !glyf.found) return "no glyph outlines ('loca'/'glyf')";
-  const bool long_offsets = be16(s, head.offset + 50) != 0;
-  const uint64_t entry = long_offsets ? 4 : 2;
-  if ((uint64_t(glyphs) + 1) * entry > loca.length) return "table 'loca' too short for its glyphs";
-  uint64_t previous = 0;
-  for (uint32_t g = 0; g <= glyphs; ++g) {
-    const size_t at = loca.offset + g * entry;
-    const uint64_t where = long_offsets ? be32(s, at) : uint64_t(be16(s, at)) * 2;
-    if (where < previous || where > glyf.length) return "glyph " + std::to_string(g) + " outside 'glyf'";
-    previous = where;
-  }
-  return {};
-}
-
-}  // namespace
 
 struct Font::Data {
   std::string bytes;  // stb_truetype reads the file in place
   stbtt_fontinfo info{};
   int ascent = 0, descent = 0, line_gap = 0;  // font units
+  int glyphs = 0;
+  // The reader takes glyph indices as they come; one past the font's glyphs
+  // (from a character map or a caller) draws the missing-glyph box instead.
+  int checked(int glyph) const { return glyph >= 0 && glyph < glyphs ? glyph : 0; }
 };
 
 Font::~Font() = default;
@@ -98,7 +30,8 @@ Font::~Font() = default;
 std::unique_ptr<Font> Font::load(FileSystem& fs, const std::filesystem::path& path, std::string& error) {
   auto bytes = readDataFile(fs, path, error, kMaxFontFileBytes);
   if (!bytes) return nullptr;
-  if (const std::string wrong = checkFontTables(*bytes); !wrong.empty()) {
+  FontFacts facts;
+  if (const std::string wrong = checkFontFile(*bytes, &facts); !wrong.empty()) {
     error = path.string() + ": " + wrong;
     return nullptr;
   }
@@ -112,23 +45,27 @@ std::unique_ptr<Font> Font::load(FileSystem& fs, const std::filesystem::path& pa
     error = path.string() + ": not a TrueType font";
     return nullptr;
   }
+  // Kerning comes from the checked 'kern' table; stb_truetype's OpenType
+  // layout reader follows GPOS offsets unchecked.
+  font->data_->info.gpos = 0;
+  font->data_->glyphs = int(facts.glyphs);
   stbtt_GetFontVMetrics(&font->data_->info, &font->data_->ascent, &font->data_->descent,
                         &font->data_->line_gap);
   return font;
 }
 
 int Font::glyphIndex(char32_t codepoint) const {
-  return stbtt_FindGlyphIndex(&data_->info, int(codepoint));
+  return data_->checked(stbtt_FindGlyphIndex(&data_->info, int(codepoint)));
 }
 
 float Font::advance(int glyph, float size) const {
   int adv = 0, lsb = 0;
-  stbtt_GetGlyphHMetrics(&data_->info, glyph, &adv, &lsb);
+  stbtt_GetGlyphHMetrics(&data_->info, data_->checked(glyph), &adv, &lsb);
   return float(adv) * stbtt_ScaleForMappingEmToPixels(&data_->info, size);
 }
 
 float Font::kerning(int left_glyph, int right_glyph, float size) const {
-  return float(stbtt_GetGlyphKernAdvance(&data_->info, left_glyph, right_glyph)) *
+  return float(stbtt_GetGlyphKernAdvance(&data_->info, data_->checked(left_glyph), data_->checked(right_glyph))) *
          stbtt_ScaleForMappingEmToPixels(&data_->info, size);
 }
 
@@ -148,6 +85,7 @@ float Font::lineHeight(float size) const {
 GlyphBitmap Font::sdf(int glyph) const {
   GlyphBitmap out;
   const float scale = stbtt_ScaleForMappingEmToPixels(&data_->info, kSdfBaseSize);
+  glyph = data_->checked(glyph);
   int w = 0, h = 0, xoff = 0, yoff = 0;
   unsigned char* pixels =
       stbtt_GetGlyphSDF(&data_->info, scale, glyph, kSdfPadding, static_cast<unsigned char>(kSdfOnEdge),

@@ -48,6 +48,32 @@ TableAt findTable(const std::string& s, const char* tag) {
   return {};
 }
 
+// Where glyph g's outline starts in a font's bytes (and how long it is).
+struct GlyphAt {
+  size_t offset = 0, length = 0;
+};
+GlyphAt findGlyph(const std::string& s, uint32_t g) {
+  const TableAt head = findTable(s, "head"), loca = findTable(s, "loca"), glyf = findTable(s, "glyf");
+  const bool long_offsets = be16(s, head.offset + 50) != 0;
+  auto at = [&](uint32_t i) -> size_t {
+    return long_offsets ? be32(s, loca.offset + 4 * i) : size_t(be16(s, loca.offset + 2 * i)) * 2;
+  };
+  return {glyf.offset + at(g), at(g + 1) - at(g)};
+}
+// The first glyph whose outline has at least `contours` contours (-1: the
+// first composite).
+uint32_t firstGlyphWith(const std::string& s, int contours) {
+  const uint32_t glyphs = be16(s, findTable(s, "maxp").offset + 4);
+  for (uint32_t g = 0; g < glyphs; ++g) {
+    const GlyphAt at = findGlyph(s, g);
+    if (at.length < 10) continue;
+    const int n = int16_t(be16(s, at.offset));
+    if (contours < 0 ? n == -1 : n >= contours) return g;
+  }
+  ADD_FAILURE() << "the test font has no such glyph";
+  return 0;
+}
+
 class FontFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,6 +182,96 @@ TEST_F(FontFiles, ADamagedFontIsRefusedWithTheReason) {
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     EXPECT_NE(error.find(c.expect), std::string::npos) << error;
   }
+}
+
+// What the TrueType reader would follow unchecked when drawing, mapping and
+// kerning: glyph outlines (simple and composite), the character map's search
+// fields and glyph id ranges, the kerning pairs, the scale.
+TEST_F(FontFiles, DamagedOutlinesMapsAndKerningAreRefusedAtLoad) {
+  const TableAt head = findTable(good_, "head"), cmap = findTable(good_, "cmap"), kern = findTable(good_, "kern");
+  const GlyphAt simple = findGlyph(good_, firstGlyphWith(good_, 2));
+  const uint32_t composite_index = firstGlyphWith(good_, -1);
+  const GlyphAt composite = findGlyph(good_, composite_index);
+  // The font's format 4 map (Windows Unicode BMP).
+  size_t map4 = 0;
+  for (uint32_t i = 0; i < be16(good_, cmap.offset + 2); ++i) {
+    const size_t at = cmap.offset + be32(good_, cmap.offset + 4 + i * 8 + 4);
+    if (be16(good_, at) == 4) map4 = at;
+  }
+  ASSERT_NE(map4, 0u);
+  const uint32_t segments = be16(good_, map4 + 6) / 2;
+  auto patched = [this](auto change) {
+    std::string s = good_;
+    change(s);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"CFF outlines", patched([](std::string& s) { s.replace(0, 4, "OTTO"); }), "CFF outlines are not read"},
+      {"units per em 0", patched([&](std::string& s) { setBe16(s, head.offset + 18, 0); }), "bad units per em"},
+      {"contours out of order", patched([&](std::string& s) { setBe16(s, simple.offset + 10, 0xfff0); }),
+       "contour ends out of order"},
+      {"point count past the limit", patched([&](std::string& s) {
+         const uint32_t contours = be16(s, simple.offset);
+         setBe16(s, simple.offset + 10 + 2 * (contours - 1), 0xfffe);
+       }),
+       "too many points"},
+      {"instructions past the outline", patched([&](std::string& s) {
+         const uint32_t contours = be16(s, simple.offset);
+         setBe16(s, simple.offset + 10 + 2 * contours, 0xffff);
+       }),
+       "run past its outline"},
+      {"bounding box of 16 ems", patched([&](std::string& s) {
+         setBe16(s, simple.offset + 2, uint16_t(-16000));
+         setBe16(s, simple.offset + 6, 16000);
+       }),
+       "bounding box out of range"},
+      {"composite of itself", patched([&](std::string& s) { setBe16(s, composite.offset + 12, composite_index); }),
+       "is its own component"},
+      {"component past the glyphs", patched([&](std::string& s) { setBe16(s, composite.offset + 12, 0xffff); }),
+       "component names no glyph"},
+      {"component placed by points", patched([&](std::string& s) {
+         setBe16(s, composite.offset + 10, be16(s, composite.offset + 10) & ~2u);
+       }),
+       "component placed by points"},
+      {"map search fields", patched([&](std::string& s) { setBe16(s, map4 + 12, 2 * segments); }),
+       "bad cmap search fields"},
+      {"map glyph ids past the table", patched([&](std::string& s) {
+         // The last real segment (before the closing 0xffff one) reads its ids far away.
+         setBe16(s, map4 + 16 + 6 * segments + 2 * (segments - 2), 0xfff0);
+       }),
+       "cmap glyph ids run past their table"},
+      {"kerning pairs past the table", patched([&](std::string& s) { setBe16(s, kern.offset + 10, 0xffff); }),
+       "kerning pairs run past 'kern'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = write("broken.ttf", c.bytes);
+    std::string error;
+    EXPECT_EQ(Font::load(FileSystem::real(), path, error), nullptr);
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+  }
+}
+
+TEST_F(FontFiles, AGlyphIndexOutsideTheFontDrawsTheMissingGlyph) {
+  std::string error;
+  const auto font = Font::load(FileSystem::real(), write("good.ttf", good_), error);
+  ASSERT_NE(font, nullptr) << error;
+  const int glyphs = int(be16(good_, findTable(good_, "maxp").offset + 4));
+  for (int outside : {glyphs, 0xffff, -1}) {
+    SCOPED_TRACE(outside);
+    EXPECT_EQ(font->advance(outside, 20.0f), font->advance(0, 20.0f));
+    EXPECT_EQ(font->kerning(outside, outside, 20.0f), 0.0f);
+    EXPECT_EQ(font->sdf(outside).width, font->sdf(0).width);
+  }
+  // Kerning still comes through, from the 'kern' table: "AV" is tighter than "AA".
+  const int a = font->glyphIndex(U'A'), v = font->glyphIndex(U'V');
+  EXPECT_LT(font->kerning(a, v, 20.0f), 0.0f);
 }
 
 TEST_F(FontFiles, AMissingOrHugeFontIsRefusedBeforeReading) {
