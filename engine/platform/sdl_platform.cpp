@@ -93,6 +93,26 @@ constexpr float kStandardGravity = 9.80665f;  // m/s^2 per g
 
 }  // namespace
 
+Vec3 landscapeGravity(Vec3 a, LandscapeRotation display, LandscapeRotation& guess) {
+  // 0.35 g: about 20 degrees of roll past the upright either way before a
+  // phone of unknown rotation counts as turned over.
+  constexpr float kTurnedOver = 0.35f;
+  LandscapeRotation r = display;
+  if (r == LandscapeRotation::Unknown) {
+    if (a.x < -kTurnedOver) {
+      guess = LandscapeRotation::RightEdgeUp;
+    } else if (a.x > kTurnedOver || (guess == LandscapeRotation::Unknown && a.x > 0.0f)) {
+      guess = LandscapeRotation::LeftEdgeUp;
+    } else if (guess == LandscapeRotation::Unknown && a.x < 0.0f) {
+      guess = LandscapeRotation::RightEdgeUp;
+    }
+    r = guess;
+  }
+  if (r == LandscapeRotation::RightEdgeUp) return {-a.y, a.x, a.z};
+  if (r == LandscapeRotation::LeftEdgeUp) return {a.y, -a.x, a.z};
+  return a;  // lying dead flat, rotation not yet known: no sideways part to turn
+}
+
 SdlPlatform::SdlPlatform(SdlPlatformOptions options) : options_(std::move(options)) {
   // Landscape only; touches never become mouse events (and the reverse);
   // the accelerometer through the sensor API, not as a joystick.
@@ -453,12 +473,10 @@ bool SdlPlatform::handleEvent(World& world, const SDL_Event& e) {
       // in the landscape axes with gravity pointing down.
       const Vec3 a = -Vec3(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]) / kStandardGravity;
       const SDL_DisplayOrientation o = SDL_GetDisplayOrientation(SDL_GetWindowDisplayIndex(window_));
-      Vec3 g = a;
-      if (o == SDL_ORIENTATION_LANDSCAPE) {
-        g = {-a.y, a.x, a.z};  // device's right edge up
-      } else if (o == SDL_ORIENTATION_LANDSCAPE_FLIPPED) {
-        g = {a.y, -a.x, a.z};
-      }
+      const LandscapeRotation shown = o == SDL_ORIENTATION_LANDSCAPE           ? LandscapeRotation::RightEdgeUp
+                                      : o == SDL_ORIENTATION_LANDSCAPE_FLIPPED ? LandscapeRotation::LeftEdgeUp
+                                                                               : LandscapeRotation::Unknown;
+      const Vec3 g = landscapeGravity(a, shown, rotation_guess_);
       in.setAcceleration(g);
       break;
     }

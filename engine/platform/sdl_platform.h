@@ -21,6 +21,7 @@
 // origin top left.
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,18 @@ struct SDL_Cursor;
 union SDL_Event;
 
 namespace engine {
+
+// The landscape rotation of a phone, from portrait: right edge up (SDL's
+// LANDSCAPE) or left edge up (LANDSCAPE_FLIPPED).
+enum class LandscapeRotation : uint8_t { Unknown, RightEdgeUp, LeftEdgeUp };
+
+// Gravity in g from the accelerometer's portrait axes (x right, y up, z out
+// of a phone held upright) to Input's landscape axes. `display` is what the
+// display reports; when it says nothing (Unknown) the rotation is read from
+// the edge gravity pulls down (the portrait x axis is the vertical one in
+// landscape) and kept in `guess` until gravity clearly pulls the other way,
+// so a phone near flat does not swap its steering from frame to frame.
+Vec3 landscapeGravity(Vec3 portrait, LandscapeRotation display, LandscapeRotation& guess);
 
 struct SdlPlatformOptions {
   std::string title = "Street Heat";
@@ -127,6 +140,7 @@ class SdlPlatform : public Platform {
   Resolution render_resolution_{0, 0};
   std::unordered_map<int, SDL_GameController*> gamepads_;  // by joystick instance id
   SDL_Sensor* accelerometer_ = nullptr;
+  LandscapeRotation rotation_guess_ = LandscapeRotation::Unknown;
   SDL_Cursor* finger_cursor_ = nullptr;  // --mobile
   std::unordered_map<int64_t, int> finger_ids_;
   std::array<bool, 3> mouse_buttons_{};
