@@ -9,6 +9,7 @@ inline constexpr std::string_view kInterstitialShow = "Interstitial_Show";
 inline constexpr std::string_view kShowVideo = "ShowVideo";
 inline constexpr std::string_view kLoadAd = "LoadAd";
 inline constexpr std::string_view kShowAdIfAvailable = "ShowAdIfAvailable";
+inline constexpr std::string_view kSetNextCar = "SetNextCar";  // to the car panel: drive "Car_Driving"
 }  // namespace msg
 
 namespace objname {
@@ -23,6 +24,7 @@ inline constexpr std::string_view kCarIdle = "Car_Idle";
 inline constexpr std::string_view kCarDriving = "Car_Driving";
 inline constexpr std::string_view kButtonsController = "Buttons_Controller";
 inline constexpr std::string_view kButtonsDriving = "Buttons_Driving";
+inline constexpr std::string_view kButtonEnterMoto = "Button_Enter_Moto";  // the motorbike's enter/exit button
 }  // namespace objname
 
 namespace sound {
