@@ -220,3 +220,67 @@ TEST_F(EngineStartTest, GettingInAgainStartsTheEngineAgain) {
 }
 
 }  // namespace
+
+#include "vehicles/player_enter_exit_controller.h"
+
+namespace {
+
+// The whole chain from the enter button: the mode switch's sequences set and
+// clear the driving flag, and the engine follows it. When each sound started
+// is read from the audio system's record of plays.
+TEST(EngineStartWithTheModeSwitch, IgnitionAt1_2sAndTheLoopAt2_0sUnlessTheDriverLeavesFirst) {
+  struct Case {
+    double leave_press;  // s after the enter press; < 0: stays in
+    bool loop_starts;
+  };
+  for (Case c : {Case{-1.0, true}, Case{1.3, false}, Case{2.5, true}}) {
+    state::resetSharedState();
+    test::AudioWorld audio(engine::AudioDeviceKind::Null);
+    engine::World& world = audio.world;
+    engine::Object* car = world.createObject("Car_Driving");
+    auto* ignition = car->addComponent<engine::AudioSource>();
+    ignition->play_on_awake = false;
+    ignition->clip = test::toneClip("ignition", 0.5);
+    engine::Object* sound = world.createObject("Engine_Sound", car);
+    auto* running = sound->addComponent<engine::AudioSource>();
+    running->clip = test::toneClip("engine_loop", 1.0);
+    running->loop = true;
+    car->setActive(false);  // fields first, as a template copy sets them
+    auto* start = car->addComponent<EngineStart>();
+    start->_engine_audioSource = engine::Handle<engine::AudioSource>(running);
+    // The entry volume records the object that carries the car's enter/exit controller.
+    engine::Object* seat = world.createObject("Seat", car);
+    seat->addComponent<Player_EnterExit_Controller>();
+    car->setActive(true);
+    auto* modes = world.createObject("Buttons_Controller")->addComponent<Buttons_Controller>();
+    world.frame(kFrame);
+    Buttons_Controller::car_player_is_driving = engine::ObjectRef(seat);
+    audio.audio->clearHistory();
+
+    const double pressed = world.time().time;
+    modes->enter_car = true;
+    bool left = false;
+    while (world.time().time - pressed < 3.5) {
+      if (c.leave_press >= 0 && !left && world.time().time - pressed >= c.leave_press - 1e-6) {
+        modes->exit_car = true;
+        left = true;
+      }
+      world.frame(kFrame);
+    }
+    auto startedAt = [&](const char* clip) {
+      for (const engine::PlayRecord& r : audio.audio->history())
+        if (r.clip == clip) return r.time - pressed;
+      return -1.0;
+    };
+    const std::string what = "leave at " + std::to_string(c.leave_press);
+    EXPECT_NEAR(startedAt("ignition"), 1.2, 0.04) << what;
+    if (c.loop_starts)
+      EXPECT_NEAR(startedAt("engine_loop"), 2.0, 0.04) << what;
+    else
+      EXPECT_EQ(startedAt("engine_loop"), -1.0) << what;
+    // Out of the car at the end of every run that left.
+    EXPECT_EQ(running->isPlaying(), c.leave_press < 0) << what;
+  }
+}
+
+}  // namespace
