@@ -1,5 +1,6 @@
 #include "vehicles/engine_sound_car.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio_source.h"
@@ -32,6 +33,7 @@ EngineSound_Car::Band EngineSound_Car::bandFor(float speed_kmh) {
   Band band{kBands[0].gear, speed_kmh * kBands[0].pitch_per_kmh};
   for (const BandRow& row : kBands)
     if (speed_kmh >= row.from_kmh) band = {row.gear, speed_kmh * row.pitch_per_kmh};
+  band.pitch = std::max(band.pitch, kIdlePitch);
   return band;
 }
 

@@ -10,6 +10,8 @@
 //   pitch/kmh 0.0425  0.03     0.02     0.014     0.01
 //
 // Each boundary belongs to the upper band (40 km/h is band 2, pitch 1.2).
+// The pitch never falls below idle (kIdlePitch): by the table a car standing
+// with its engine running would play its loop at pitch 0, which is silence.
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -30,6 +32,8 @@ class EngineSound_Car : public engine::Behaviour {
 
   // --- shared state ---
   ENGINE_SHARED(EngineSound_Car, int, gear, 0);  // speed band 1..5 of the last engine sound updated
+
+  static constexpr float kIdlePitch = 0.3f;  // 900 rpm of the 3000 rpm mid loop; the table's pitch below 7 km/h
 
   struct Band {
     int gear;     // 1..5

@@ -2,7 +2,8 @@
 // mixer: a drivable car on full throttle on flat ground, its "Engine_Sound"
 // child playing the mid engine loop under EngineSound_Car. The pitch of the
 // mix, measured by autocorrelation, follows the pitch the behaviour sets,
-// climbs within each speed band and drops at each band change.
+// climbs within each speed band and drops at each band change, and no step
+// between samples stands out as a click.
 //
 // The capture is written for people to listen to:
 //   <build>/captures/engine_revving.wav   (44.1 kHz stereo)
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,9 +101,15 @@ TEST(EngineRevCapture, TheHeardPitchClimbsInEachBandAndDropsAtEachBandChange) {
   engine::Object* ground = world.createObject("Ground");
   ground->setPosition({0, -0.5f, 0});
   ground->addComponent<engine::BoxCollider>()->size = engine::Vec3(4000, 1, 4000);
-  // The supercar: it reaches the top band within the run.
-  engine::kits::CarPhysicsController* car =
-      engine::kits::spawnDrivableCar(world, "vehicle_9", {0, 0.05f, -1500}, engine::Quat(1, 0, 0, 0), "Car_Driving");
+  // A DrivableCar of the supercar (it reaches the top band within the run),
+  // set up the scene-data way: fields first, then activation builds it.
+  engine::Object* root = world.createObject("Car_Driving");
+  root->setActive(false);
+  root->setPosition({0, 0.05f, -1500});
+  auto* drivable = root->addComponent<engine::kits::DrivableCar>();
+  drivable->model = "vehicle_9";
+  root->setActive(true);
+  engine::kits::CarPhysicsController* car = drivable->controller();
   ASSERT_NE(car, nullptr);
   engine::Object* sound = world.createObject("Engine_Sound", &car->object());
   sound->setActive(false);
@@ -142,6 +150,22 @@ TEST(EngineRevCapture, TheHeardPitchClimbsInEachBandAndDropsAtEachBandChange) {
   for (float v : mix) peak = std::max(peak, std::fabs(v));
   EXPECT_GT(peak, 0.1f) << "the engine is heard";
   EXPECT_LE(peak, 1.0f) << "and not clipped";
+  // No click anywhere, the start, the loop points and every pitch change
+  // included: in each 50 ms window the largest step between samples is
+  // within 3 times the window's own 99th percentile step (the revving
+  // itself reaches 2).
+  const size_t window = kRate / 20;
+  for (size_t from = 0; from + window <= mix.size() / 2; from += window) {
+    std::vector<float> steps;
+    float prev = from ? mix[2 * (from - 1)] : 0.0f;  // silence before the first sample
+    for (size_t f = from; f < from + window; ++f) {
+      steps.push_back(std::fabs(mix[2 * f] - prev));
+      prev = mix[2 * f];
+    }
+    const float largest = *std::max_element(steps.begin(), steps.end());
+    std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 99 / 100), steps.end());
+    EXPECT_LE(largest, 3.0f * steps[steps.size() * 99 / 100] + 1e-3f) << "a click at " << double(from) / kRate << " s";
+  }
 
   const std::filesystem::path dir = std::filesystem::path(STREETHEAT_BINARY_DIR) / "captures";
   std::filesystem::create_directories(dir);

@@ -46,17 +46,17 @@ class EngineSoundTest : public ::testing::Test {
   test::AudioWorld audio;
 };
 
-TEST(EngineSoundCarBands, EachBoundaryBelongsToTheUpperBand) {
+TEST(EngineSoundCarBands, EachBoundaryBelongsToTheUpperBandAndAStandingCarIdles) {
   struct Case {
     float kmh;
     int gear;
     float pitch;
   };
   const float nan = std::nanf("");
-  for (Case c : {Case{0.0f, 1, 0.0f}, Case{20.0f, 1, 0.85f}, Case{39.9f, 1, 1.69575f}, Case{40.0f, 2, 1.2f},
+  for (Case c : {Case{0.0f, 1, 0.3f}, Case{5.0f, 1, 0.3f}, Case{8.0f, 1, 0.34f}, Case{20.0f, 1, 0.85f}, Case{39.9f, 1, 1.69575f}, Case{40.0f, 2, 1.2f},
                  Case{59.9f, 2, 1.797f}, Case{60.0f, 3, 1.2f}, Case{89.9f, 3, 1.798f}, Case{90.0f, 4, 1.26f},
                  Case{139.9f, 4, 1.9586f}, Case{140.0f, 5, 1.4f}, Case{250.0f, 5, 2.5f},
-                 Case{-10.0f, 1, 0.0f}, Case{nan, 1, 0.0f}}) {
+                 Case{-10.0f, 1, 0.3f}, Case{nan, 1, 0.3f}}) {
     const EngineSound_Car::Band band = EngineSound_Car::bandFor(c.kmh);
     EXPECT_EQ(band.gear, c.gear) << c.kmh << " km/h";
     EXPECT_NEAR(band.pitch, c.pitch, 1e-4f) << c.kmh << " km/h";

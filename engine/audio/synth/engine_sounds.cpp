@@ -70,6 +70,21 @@ Mono exhaust(const Mono& excitation, const EngineVoice& v, bool looped, const Mo
   return out;
 }
 
+// A seamless loop may start anywhere on its circle: it starts where the
+// waveform is quietest and flattest, so a voice starting from silence (the
+// engine starting, a car coming into earshot) does not click.
+void startAtQuietPoint(Mono& loop) {
+  if (loop.size() < 2) return;
+  size_t best = 0;
+  float best_cost = INFINITY;
+  for (size_t i = 0; i < loop.size(); ++i) {
+    const float before = loop[(i + loop.size() - 1) % loop.size()];
+    const float cost = std::fabs(loop[i]) + std::fabs(loop[i] - before);
+    if (cost < best_cost) best_cost = cost, best = i;
+  }
+  std::rotate(loop.begin(), loop.begin() + long(best), loop.end());
+}
+
 Mono engineLoop(const EngineVoice& v, double seconds) {
   const size_t n = frames(seconds);
   // Whole engine cycles (two revolutions) in the loop; the rpm is nudged so
@@ -94,7 +109,9 @@ Mono engineLoop(const EngineVoice& v, double seconds) {
     for (size_t j = 0; j < size_t(interval * kRate); ++j)
       noise_env[(f0 + j) % n] = std::exp(-float(j) / (0.3f * float(interval) * kRate)) * 0.8f + 0.2f;
   }
-  return exhaust(excitation, v, true, &noise_env, rng);
+  Mono out = exhaust(excitation, v, true, &noise_env, rng);
+  startAtQuietPoint(out);
+  return out;
 }
 
 constexpr EngineVoice kIdle{900.0f, 4, 480.0f, 110.0f, 1.5f, 0.45f, 0.15f, 1.4f, 101};

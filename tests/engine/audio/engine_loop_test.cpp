@@ -51,6 +51,17 @@ TEST_P(EngineLoops, TheStepAcrossTheLoopPointIsAnOrdinaryStep) {
   EXPECT_LE(w.curve, w.typical_curve) << "a kink at the loop point";
 }
 
+TEST_P(EngineLoops, ALoopStartsFromSilenceWithoutAClick) {
+  // A voice starts at the first sample: a step from silence to it.
+  const engine::AudioClip* clip = engine::AudioClipLibrary::instance().find(GetParam()).get();
+  ASSERT_NE(clip, nullptr);
+  std::vector<float> steps;
+  for (size_t i = 1; i < clip->frames(); ++i) steps.push_back(std::fabs(clip->sample(i, 0) - clip->sample(i - 1, 0)));
+  std::nth_element(steps.begin(), steps.begin() + long(steps.size() / 10), steps.end());
+  const float quiet_step = steps[steps.size() / 10];  // the 10th percentile
+  EXPECT_LE(std::fabs(clip->sample(0, 0)), std::max(quiet_step, 2.0f / 32767.0f));
+}
+
 INSTANTIATE_TEST_SUITE_P(Synth, EngineLoops,
                          ::testing::Values("car_engine_idle", "car_engine_low", "car_engine_mid",
                                            "car_engine_high", "motorbike_engine"));
