@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/registry.h"
+#include "state/game_names.h"
 #include "vehicles/buttons_controller.h"
 
 ENGINE_REGISTER(EngineStart) {
@@ -15,7 +16,9 @@ void EngineStart::onCreate() {
 }
 
 void EngineStart::update() {
-  if (Buttons_Controller::driving_car && !engine_started) {
+  // Only the car the player sits in starts: it is the one named
+  // "Car_Driving". Every car still stops with the flag.
+  if (Buttons_Controller::driving_car && !engine_started && object().root()->name() == objname::kCarDriving) {
     engine_started = true;
     ++drive_;
     startSequence(startUp(drive_), "EngineStart");

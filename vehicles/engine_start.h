@@ -6,6 +6,10 @@
 // 0.8 s after that, provided the player is still seated; when the flag turns
 // off the loop stops at once. driving_car comes 0.8 s after the enter button,
 // so the ignition sounds at 1.2 s and the loop starts at 2.0 s.
+//
+// Only the car named "Car_Driving" (the top object) starts: with the one
+// shared flag, every other car carrying an EngineStart (the parked player
+// car while the player drives a taken one) would start its engine too.
 #include <cstdint>
 
 #include "engine/core/behaviour.h"

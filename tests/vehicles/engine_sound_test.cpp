@@ -206,6 +206,21 @@ TEST_F(EngineStartTest, LeavingStopsTheLoopAtOnceAndLeaving1_3sInKeepsItOff) {
   }
 }
 
+TEST_F(EngineStartTest, OnlyTheDrivenCarStarts) {
+  engine::Object* parked = world().createObject("Car_Idle");
+  engine::Object* parked_loop = world().createObject("Engine_Sound", parked);
+  engine::AudioSource* parked_running = loop(parked_loop);
+  parked->setActive(false);
+  auto* parked_start = parked->addComponent<EngineStart>();
+  parked_start->_engine_audioSource = engine::Handle<engine::AudioSource>(parked_running);
+  parked->setActive(true);
+  runTo(2.5);
+  EXPECT_TRUE(running->isPlaying());
+  EXPECT_FALSE(parked_start->engine_started);
+  EXPECT_FALSE(parked_running->enabled());
+  EXPECT_FALSE(parked_running->isPlaying());
+}
+
 TEST_F(EngineStartTest, GettingInAgainStartsTheEngineAgain) {
   runTo(1.3);
   runTo(2.5, 1.3);  // left: flag off from 1.95 s
