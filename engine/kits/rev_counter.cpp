@@ -121,6 +121,7 @@ void RevCounter::update() {
   }
   if (ui::Text* g = gear_.get(); g && g->text != gear) g->text = gear;
   if (ui::Text* s = speed_.get(); s && s->text != speed) s->text = speed;
+  if (c && on_update) on_update(c->rpm());
 }
 
 }  // namespace engine::kits

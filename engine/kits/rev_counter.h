@@ -16,6 +16,7 @@
 //             Gear (Text), Speed (Text), Unit (Text "km/h")
 //
 // Scene data: {"type": "RevCounter"} or {"type": "RevCounter", "car": "Car_Driving"}
+#include <functional>
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -36,6 +37,9 @@ class RevCounter : public Behaviour {
   Handle<CarPhysicsController> car;        // empty: found by target_name
   std::string target_name = "Car_Driving";
   float red_zone_rpm = 700.0f;             // rpm below the redline drawn red
+  // Called at the end of each update that read a car, with its rpm (the
+  // driving controls pass it on to the game's engine effects).
+  std::function<void(float rpm)> on_update;
 
   // --- what it shows now (for tests and the engine sounds) -----------------
   float shownRpm() const { return shown_rpm_; }  // rpm the ring stands at

@@ -233,12 +233,22 @@ float scope(Vec2 p) {  // a telescopic sight: dark around a round view, fine cro
   return d;
 }
 
+float horn(Vec2 p) {  // a horn's bell opening to the right, two sound waves beyond it
+  const float body =
+      polygon(p, {{-0.74f, 0.13f}, {-0.74f, -0.13f}, {-0.2f, -0.13f}, {0.22f, -0.46f}, {0.22f, 0.46f}, {-0.2f, 0.13f}}) -
+      0.05f;
+  const float waves = unite(ring(p, {0.2f, 0.0f}, 0.42f, 0.09f), ring(p, {0.2f, 0.0f}, 0.68f, 0.09f));
+  // Only the arcs right of the bell, within a cone of the opening.
+  const float beyond = intersect(0.4f - p.x, std::abs(p.y) - 0.8f * (p.x - 0.2f));
+  return unite(body, intersect(waves, beyond));
+}
+
 struct Icon {
   std::string_view name;
   float (*distance)(Vec2);
 };
 
-constexpr std::array<Icon, 32> kIcons{{
+constexpr std::array<Icon, 33> kIcons{{
     {"arrow_left", arrowLeft}, {"arrow_right", arrowRight}, {"arrow_up", arrowUp},
     {"arrow_down", arrowDown}, {"play", play},              {"pause", pause},
     {"settings", settings},    {"close", closeX},           {"lock", lock},
@@ -249,7 +259,7 @@ constexpr std::array<Icon, 32> kIcons{{
     {"door", door},            {"jump", jump},              {"circle", [](Vec2 p) { return circle(p, {0, 0}, 0.9f); }},
     {"crosshair", crosshair},  {"bullet", bullet},          {"reload", reload},
     {"run", run},              {"crouch", crouch},          {"roll", roll},
-    {"hand", hand},            {"scope", scope},
+    {"hand", hand},            {"scope", scope},            {"horn", horn},
 }};
 
 const std::array<std::string_view, kIcons.size()> kNames = [] {

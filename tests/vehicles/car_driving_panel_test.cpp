@@ -1,0 +1,290 @@
+// The car panel as the game ships it (assets/templates/City_Hud.json):
+// fingers sliding onto and off the driving buttons reach the shared state
+// the steering wheel, the pops and bangs and the brake lights read; the rev
+// counter's rpm; tilt with the saved sensitivity; the car camera; and where
+// its touch controls sit on the phones it is laid out for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/application.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/world.h"
+#include "engine/kits/car_physics_controller.h"
+#include "engine/kits/car_player_controls.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/ui/button.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
+#include "frontend/controller.h"
+#include "vehicles/brakelights.h"
+#include "vehicles/pops_and_bangs.h"
+#include "vehicles/steering_wheel.h"
+
+using json = nlohmann::json;
+using engine::kits::CarPhysicsController;
+using engine::kits::CarPlayerControls;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+std::string logText() {
+  std::string all;
+  for (const engine::LogLine& l : engine::Log::lines()) all += l.text + "\n";
+  return all;
+}
+
+engine::WorldOptions gameAssets() {
+  engine::WorldOptions o;
+  o.assets_dir = STREETHEAT_ASSETS_DIR;
+  return o;
+}
+
+class CarDrivingPanelTest : public ::testing::Test {
+ protected:
+  CarDrivingPanelTest() : world(gameAssets()) {}
+
+  void SetUp() override {
+    engine::Log::setEcho(false);
+    engine::Log::clear();
+    engine::Registry::instance().resetShared();
+    world.app().setDisplay({1344, 756});
+    engine::installPhysics(world);
+    engine::installUi(world);
+  }
+  void TearDown() override { engine::Registry::instance().resetShared(); }
+
+  // The city's interface and a car named Car_Driving on a flat yard; the car
+  // panel shown and told to take the car, as the mode switch does.
+  void open() {
+    const json ground = {{"name", "Ground"},
+                         {"position", {0, -0.5, 0}},
+                         {"components", {{{"type", "BoxCollider"}, {"size", {400, 1, 400}}}}}};
+    const json car = {{"name", "Car_Driving"},
+                      {"position", {0, 0.05, 0}},
+                      {"components", {{{"type", "DrivableCar"}, {"model", "vehicle_7"}}}}};
+    if (!added_) world.scenes().addScene("PanelYard", {{"objects", {ground, car, {{"name", "Hud"}, {"template", "City_Hud"}}}}});
+    added_ = true;
+    ASSERT_TRUE(world.loadSceneNow("PanelYard")) << logText();
+    car_ = world.find("Car_Driving")->getComponent<CarPhysicsController>();
+    ASSERT_NE(car_, nullptr);
+    panel_ = world.find("Hud")->findChild("Buttons_Car");
+    ASSERT_NE(panel_, nullptr);
+    panel_->setActive(true);
+    ASSERT_TRUE(panel_->sendMessage("SetNextCar", {}, engine::MessageMode::Required)) << logText();
+    frame();
+  }
+  void frame() {
+    world.frame(kFrame);
+    world.input().beginFrame();
+  }
+  void seconds(float s) {
+    for (int i = 0; i < int(s / kFrame + 0.5f); ++i) frame();
+  }
+  engine::Object* driving(const char* path) {
+    engine::Object* d = world.find("Buttons_Driving");
+    EXPECT_NE(d, nullptr);
+    return d ? d->findChild(path) : nullptr;
+  }
+  engine::Vec2 middleOf(const char* path) { return engine::ui::screenRect(*driving(path)).center(); }
+
+  engine::World world;
+  CarPhysicsController* car_ = nullptr;
+  engine::Object* panel_ = nullptr;
+  bool added_ = false;
+};
+
+TEST_F(CarDrivingPanelTest, AFingerSlidingOntoAndOffEachButtonSetsTheSharedState) {
+  open();
+  ASSERT_TRUE(driving("Controls_Buttons")->activeInHierarchy());
+  engine::Input& in = world.input();
+  // Down on empty screen between the two button groups, then onto the
+  // button: only the enter event presses it.
+  const engine::Vec2 empty{672, 300};
+  ASSERT_EQ(engine::ui::pointAt(world, empty), nullptr);
+  struct Case {
+    const char* button;
+    int steer;
+    bool start, stop, braking;  // while on it
+  };
+  for (const Case c : {Case{"Controls_Buttons/RightArrow", 1, false, false, false},
+                       Case{"Controls_Buttons/LeftArrow", -1, false, false, false},
+                       Case{"Controls_Buttons/Accelerator", 0, true, false, false},
+                       Case{"Controls_Buttons/Brake", 0, false, false, true}}) {
+    SCOPED_TRACE(c.button);
+    PopsAndBangs::acceleration_start = PopsAndBangs::acceleration_stop = false;
+    in.pointerDown(7, empty);
+    frame();
+    in.pointerMove(7, middleOf(c.button));
+    frame();
+    EXPECT_EQ(SteeringWheel::steer, c.steer);
+    EXPECT_EQ(PopsAndBangs::acceleration_start, c.start);
+    EXPECT_FALSE(PopsAndBangs::acceleration_stop);
+    EXPECT_EQ(Brakelights::braking, c.braking);
+    in.pointerMove(7, empty);
+    frame();
+    EXPECT_EQ(SteeringWheel::steer, 0);
+    EXPECT_EQ(PopsAndBangs::acceleration_stop, c.start) << "a stop only after a start";
+    EXPECT_FALSE(Brakelights::braking);
+    in.pointerUp(7, empty);
+    frame();
+  }
+  // A finger put straight down on the accelerator and lifted there.
+  PopsAndBangs::acceleration_start = PopsAndBangs::acceleration_stop = false;
+  in.pointerDown(8, middleOf("Controls_Buttons/Accelerator"));
+  seconds(1.0f);
+  EXPECT_TRUE(PopsAndBangs::acceleration_start);
+  EXPECT_EQ(car_->throttle, 1.0f);
+  EXPECT_GT(car_->speedKmh(), 3.0f);
+  in.pointerUp(8, middleOf("Controls_Buttons/Accelerator"));
+  frame();
+  EXPECT_TRUE(PopsAndBangs::acceleration_stop);
+  EXPECT_EQ(car_->throttle, 0.0f);
+}
+
+TEST_F(CarDrivingPanelTest, TheRevCounterWritesTheDrivenCarsRpm) {
+  open();
+  ASSERT_NE(driving("RevCounter"), nullptr);
+  world.find("Buttons_Driving")->findChild("Controls_Buttons/Accelerator")->getComponent<engine::ui::Button>()->pointerEnter();
+  seconds(2.0f);
+  EXPECT_GT(car_->rpm(), car_->tuning().idle_rpm);
+  EXPECT_FLOAT_EQ(PopsAndBangs::car_rpm, car_->rpm());
+}
+
+struct TiltCase {
+  const char* name;
+  float sensibility;
+  engine::Vec3 tilt;  // g
+  float steer;        // share of the car's maximum angle
+};
+
+class CarDrivingPanelTiltTest : public CarDrivingPanelTest, public ::testing::WithParamInterface<TiltCase> {};
+
+TEST_P(CarDrivingPanelTiltTest, TiltSteersWithTheSavedSensitivityAndShowsTheTiltSet) {
+  const TiltCase& c = GetParam();
+  Controller::control = 1;
+  Controller::sensibility = c.sensibility;
+  ASSERT_NO_FATAL_FAILURE(open());
+  world.input().setAcceleration(c.tilt);
+  seconds(1.0f);
+  EXPECT_FALSE(driving("Controls_Buttons")->activeSelf());
+  EXPECT_TRUE(driving("Controls_Tilt")->activeSelf());
+  EXPECT_NEAR(car_->steer, c.steer, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tilts, CarDrivingPanelTiltTest,
+                         ::testing::Values(TiltCase{"half_g", 1.0f, {0.5f, -0.866f, 0}, 0.9f},
+                                           TiltCase{"half_g_twice_as_sensitive", 2.0f, {0.5f, -0.866f, 0}, 1.0f},
+                                           TiltCase{"turn_03g", 1.0f, {0.3f, -0.954f, 0}, 0.54f},
+                                           TiltCase{"flat", 2.0f, {0.0f, 0.05f, -0.998f}, 0.0f}),
+                         [](const ::testing::TestParamInfo<TiltCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CarDrivingPanelTest, TheCarCameraIsTheOnlyCameraWhileDriving) {
+  open();
+  engine::Object* cam = world.find("Hud")->findChild("Camera_Car");
+  ASSERT_NE(cam, nullptr);
+  EXPECT_TRUE(cam->activeInHierarchy());
+  EXPECT_EQ(world.findObjectsOfType<engine::Camera>().size(), 1u);
+  EXPECT_EQ(engine::Camera::main(world), cam->getComponent<engine::Camera>());
+  panel_->setActive(false);
+  EXPECT_FALSE(cam->activeInHierarchy());
+  EXPECT_TRUE(car_->handbrake) << "the car left behind holds still";
+  EXPECT_TRUE(world.findObjectsOfType<engine::Camera>().empty());
+}
+
+// --- where the touch controls sit --------------------------------------------
+
+struct Phone {
+  const char* name;
+  int w, h;                 // pixels, landscape
+  engine::ui::Insets safe;  // pixels: a notch or rounded corners
+  bool banner;              // the advertising banner over the top edge
+};
+
+// The smallest phone the layout is for: a 5-inch 16:9 screen, 62 mm on its
+// short side; a thumb needs 9 mm; the banner's band in interface units.
+constexpr float kShortSideMm = 62.0f;
+constexpr float kThumbMm = 9.0f;
+constexpr float kBannerUnits = 90.0f;
+
+class CarDrivingPanelLayoutTest : public CarDrivingPanelTest,
+                                  public ::testing::WithParamInterface<std::tuple<Phone, int>> {
+ protected:
+  struct Placed {
+    std::string name;
+    engine::ui::Rect rect;
+    bool touch;
+  };
+  std::vector<Placed> placed() {
+    std::vector<Placed> out;
+    for (engine::ui::Button* b : world.findObjectsOfType<engine::ui::Button>())
+      out.push_back({b->gameObject()->path(), engine::ui::screenRect(*b->gameObject()), true});
+    for (const char* name : {"RevCounter", "Tilt_Hint"})
+      if (engine::Object* o = world.find(name)) out.push_back({name, engine::ui::screenRect(*o), false});
+    return out;
+  }
+  void expectClearAndThumbSized(const std::vector<Placed>& all) {
+    const Phone& p = std::get<0>(GetParam());
+    const engine::ui::Rect area = world.system<engine::ui::UiSystem>()->screen(world).layoutArea();
+    const float px_per_mm = float(p.h) / kShortSideMm;
+    for (size_t i = 0; i < all.size(); ++i) {
+      const Placed& a = all[i];
+      SCOPED_TRACE(a.name);
+      EXPECT_GE(a.rect.left(), area.left() - 0.5f);
+      EXPECT_LE(a.rect.right(), area.right() + 0.5f);
+      EXPECT_GE(a.rect.top(), area.top() - 0.5f) << "under the banner or the notch";
+      EXPECT_LE(a.rect.bottom(), area.bottom() + 0.5f);
+      if (a.touch) {
+        EXPECT_GE(std::min(a.rect.w, a.rect.h) / px_per_mm, kThumbMm);
+      }
+      for (size_t k = i + 1; k < all.size(); ++k) {
+        const engine::ui::Rect& b = all[k].rect;
+        const bool apart = a.rect.right() <= b.left() || b.right() <= a.rect.left() ||
+                           a.rect.bottom() <= b.top() || b.bottom() <= a.rect.top();
+        EXPECT_TRUE(apart) << "overlaps " << all[k].name;
+      }
+    }
+  }
+};
+
+TEST_P(CarDrivingPanelLayoutTest, EveryTouchControlIsThumbSizedInsideTheSafeAreaAndOverlapsNothing) {
+  const auto& [p, scheme] = GetParam();
+  world.app().setDisplay({p.w, p.h});
+  auto* ui = world.system<engine::ui::UiSystem>();
+  ui->setSafeInsets(p.safe);
+  ui->setReservedInsets(p.banner ? engine::ui::Insets{0, 0, kBannerUnits, 0} : engine::ui::Insets{});
+  world.app().setMobile(true);
+  Controller::control = scheme;
+  ASSERT_NO_FATAL_FAILURE(open());
+  seconds(0.1f);
+  const auto all = placed();
+  std::string names;
+  for (const Placed& e : all) names += e.name + " ";
+  // Buttons: four (two pedals in the tilt set), the horn, the pause button;
+  // boxes: the rev counter (and the tilt hint).
+  EXPECT_EQ(all.size(), scheme == 0 ? 7u : 6u) << names;
+  expectClearAndThumbSized(all);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, CarDrivingPanelLayoutTest,
+    ::testing::Combine(::testing::Values(Phone{"16x9", 1920, 1080, {}, false}, Phone{"16x9_banner", 1920, 1080, {}, true},
+                                         Phone{"20x9_banner", 2400, 1080, {}, true},
+                                         Phone{"20x9_notch_left_banner", 2400, 1080, {110, 0, 0, 0}, true},
+                                         Phone{"20x9_notch_right", 2400, 1080, {0, 110, 0, 0}, false},
+                                         Phone{"19x9_corners_banner", 2280, 1080, {60, 60, 0, 40}, true}),
+                       ::testing::Values(0, 1)),
+    [](const ::testing::TestParamInfo<std::tuple<Phone, int>>& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_tilt" : "_buttons");
+    });
+
+}  // namespace
