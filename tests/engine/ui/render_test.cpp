@@ -276,13 +276,16 @@ TEST_P(RenderSceneTest, AMenuDrawsTextInFewCallsAndLeavesTheGlStateAsItWas) {
 }
 
 TEST_P(RenderSceneTest, EveryIconDrawsInsideItsOwnCell) {
-  // 8 icons a row, 160 units (80 px) a cell, icons 120 units (60 px).
+  // 9 icons a row, 144 units (72 px) a cell, icons 108 units (54 px): up to
+  // 45 icons on the 672 x 378 target.
+  constexpr int kPerRow = 9, kCell = 72, kIcon = 54, kMargin = (kCell - kIcon) / 2;
   Object* c = canvas();
   const auto names = ui::iconNames();
+  ASSERT_LE(names.size(), size_t(kPerRow * (kH / kCell))) << "more icons than cells: make the cells smaller";
   for (size_t i = 0; i < names.size(); ++i) {
-    const Vec2 cell{float(i % 8), float(i / 8)};
-    Object* o = element(std::string(names[i]), c, {0, 1}, {0, 1}, {0.5f, 0.5f}, {120, 120},
-                        {80 + cell.x * 160, -80 - cell.y * 160});
+    const Vec2 cell{float(i % kPerRow), float(i / kPerRow)};
+    Object* o = element(std::string(names[i]), c, {0, 1}, {0, 1}, {0.5f, 0.5f}, {2 * kIcon, 2 * kIcon},
+                        {kCell + cell.x * 2 * kCell, -kCell - cell.y * 2 * kCell});
     auto* image = o->addComponent<ui::Image>();
     image->picture = std::string(names[i]);
     image->color = {1, 1, 1, 1};
@@ -293,16 +296,16 @@ TEST_P(RenderSceneTest, EveryIconDrawsInsideItsOwnCell) {
   const auto px = gl_->read();
   for (size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(std::string(names[i]));
-    const int x0 = int(i % 8) * 80, y0 = int(i / 8) * 80;
+    const int x0 = int(i % kPerRow) * kCell, y0 = int(i / kPerRow) * kCell;
     int lit = 0, outside = 0;
-    for (int y = y0; y < y0 + 80; ++y)
-      for (int x = x0; x < x0 + 80; ++x) {
+    for (int y = y0; y < y0 + kCell; ++y)
+      for (int x = x0; x < x0 + kCell; ++x) {
         const bool on = px[(size_t(y) * kW + size_t(x)) * 4] > 128;
-        const bool in_icon = x >= x0 + 10 && x < x0 + 70 && y >= y0 + 10 && y < y0 + 70;
+        const bool in_icon = x >= x0 + kMargin && x < x0 + kMargin + kIcon && y >= y0 + kMargin && y < y0 + kMargin + kIcon;
         lit += on && in_icon;
         outside += on && !in_icon;
       }
-    EXPECT_GT(lit, 60 * 60 / 12);
+    EXPECT_GT(lit, kIcon * kIcon / 12);
     EXPECT_EQ(outside, 0);
   }
 }
