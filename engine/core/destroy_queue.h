@@ -13,9 +13,12 @@ namespace engine {
 
 class DestroyQueue {
  public:
-  // The world marks the object as going, then queues it.
-  void request(Object* object) { objects_.push_back(object); }
-  void request(Behaviour* behaviour) { behaviours_.push_back(behaviour); }
+  // The world marks the object as going, then queues it. Queued as handles
+  // taken now: a target freed meanwhile (its scene unloaded before the end
+  // of the frame) is skipped, never mistaken for an object made later in
+  // its memory.
+  void request(Object* object) { objects_.emplace_back(object); }
+  void request(Behaviour* behaviour) { behaviours_.emplace_back(behaviour); }
   void requestAt(Object* object, double at_time);  // scaled time
   // The delayed destroys due at `now` (scaled time), taken off their list.
   std::vector<Object*> takeDue(double now);
@@ -31,8 +34,8 @@ class DestroyQueue {
     ObjectRef object;
     double at;  // scaled time
   };
-  std::vector<Object*> objects_;
-  std::vector<Behaviour*> behaviours_;
+  std::vector<ObjectRef> objects_;
+  std::vector<Handle<Behaviour>> behaviours_;
   std::vector<Delayed> delayed_;
 };
 
@@ -40,14 +43,12 @@ template <class DestroyBehaviour, class DestroyObject>
 void DestroyQueue::run(DestroyBehaviour&& destroy_behaviour, DestroyObject&& destroy_object) {
   for (int round = 0; round < 16; ++round) {
     if (objects_.empty() && behaviours_.empty()) break;
-    std::vector<Behaviour*> bs;
-    bs.swap(behaviours_);
-    std::vector<Handle<Behaviour>> handles(bs.begin(), bs.end());
+    std::vector<Handle<Behaviour>> handles;
+    handles.swap(behaviours_);
     for (auto& h : handles)
       if (Behaviour* b = h.get()) destroy_behaviour(b);
-    std::vector<Object*> os;
-    os.swap(objects_);
-    std::vector<ObjectRef> refs(os.begin(), os.end());
+    std::vector<ObjectRef> refs;
+    refs.swap(objects_);
     for (auto& r : refs)
       if (Object* o = r.get()) destroy_object(o);
   }

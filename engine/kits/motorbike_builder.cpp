@@ -29,7 +29,16 @@ const WheelPlacement* findWheel(const VehicleSpec& spec, bool front) {
 
 Object* buildMotorbike(World& world, const VehicleSpec& spec, const MotorbikeTuning& tuning,
                        const PersonLookData* rider_look, Object* parent, std::string name) {
-  Object* root = buildVehicle(world, spec, parent, std::nullopt, name.empty() ? spec.name : std::move(name));
+  Object* root = world.createObject(name.empty() ? spec.name : std::move(name), parent);
+  buildMotorbikeParts(world, *root, spec, tuning, rider_look);
+  return root;
+}
+
+MotorbikePhysicsController* buildMotorbikeParts(World& world, Object& root_object, const VehicleSpec& spec,
+                                                const MotorbikeTuning& tuning,
+                                                const PersonLookData* rider_look) {
+  Object* root = &root_object;
+  buildVehicleParts(world, *root, spec, std::nullopt);
   const WheelPlacement* fw = findWheel(spec, true);
   const WheelPlacement* rw = findWheel(spec, false);
   const WheelPlacement fallback_f{"Wheel_F", {0, 0.33f, 0.8f}, 0.33f, 0.12f, true};
@@ -104,7 +113,7 @@ Object* buildMotorbike(World& world, const VehicleSpec& spec, const MotorbikeTun
     rider->addComponent<MotorbikeRider>();
     c->rider = rider;
   }
-  return root;
+  return c;
 }
 
 }  // namespace engine::kits

@@ -215,5 +215,10 @@ class MotorbikePhysicsController : public Behaviour {
 Object* buildMotorbike(World& world, const VehicleSpec& spec, const MotorbikeTuning& tuning,
                        const PersonLookData* rider_look = nullptr, Object* parent = nullptr,
                        std::string name = {});
+// The same parts put under an existing object `root` (which should have no
+// other parts yet, nor a rigid body); returns its controller.
+MotorbikePhysicsController* buildMotorbikeParts(World& world, Object& root, const VehicleSpec& spec,
+                                                const MotorbikeTuning& tuning,
+                                                const PersonLookData* rider_look = nullptr);
 
 }  // namespace engine::kits

@@ -243,3 +243,34 @@ TEST_F(WorldRulesTest, HiddenObjectsStayOutOfListingsButLive) {
 }
 
 }  // namespace
+
+namespace {
+// Makes a part of its own, a root object, and takes it down with it, as a
+// ragdoll does with its limbs.
+class PartOwner : public engine::Behaviour {
+ public:
+  engine::ObjectRef part;
+  void onCreate() override { part = world().createObject("Part"); }
+  void onDestroy() override {
+    if (Object* p = part.get()) world().destroy(p);
+  }
+};
+ENGINE_REGISTER(PartOwner) {}
+}  // namespace
+
+TEST_F(WorldRulesTest, ADestroyAskedDuringAnUnloadNeverHitsAnObjectMadeAfterIt) {
+  // The unload frees the part right after its owner queued it; objects made
+  // next take its memory, and must not be taken for it.
+  World w;
+  w.scenes().addScene("A", {{"objects", json::array({{{"name", "Owner"}, {"components", {{{"type", "PartOwner"}}}}}})}});
+  w.scenes().addScene("B", {{"objects", json::array()}});
+  ASSERT_TRUE(w.loadSceneNow("A"));
+  w.frame(1 / 60.f);
+  ASSERT_TRUE(w.find("Part"));
+  ASSERT_TRUE(w.loadSceneNow("B"));
+  std::vector<engine::ObjectRef> made;
+  for (int i = 0; i < 32; ++i) made.emplace_back(w.createObject("Made_" + std::to_string(i)));
+  w.frame(1 / 60.f);
+  w.frame(1 / 60.f);
+  for (size_t i = 0; i < made.size(); ++i) EXPECT_TRUE(made[i].get()) << "Made_" << i;
+}
