@@ -96,15 +96,21 @@ std::string checkSegmentMap(const std::string& s, uint64_t at, uint64_t end) {
   return {};
 }
 
-// Every subtable the reader may pick, in the formats it reads (0, 4, 6, 12,
-// 13): what it reads lies before the end of 'cmap'.
+// Every subtable, in the formats the reader maps through (0, 4, 6, 12, 13):
+// what it reads lies before the end of 'cmap'. The one it maps through (the
+// last Unicode one: platform 0, or Windows with encoding 1 or 10) must be in
+// one of those formats, since it stops the program on any other (2 included).
 std::string checkCharacterMaps(const std::string& s, const Table& cmap) {
   const uint32_t subtables = be16(s, cmap.offset + 2);
   if (4 + uint64_t(subtables) * 8 > cmap.length) return "table 'cmap' too short for its subtables";
+  int used_format = -1;
   for (uint32_t i = 0; i < subtables; ++i) {
-    const uint64_t relative = be32(s, cmap.offset + 4 + i * 8 + 4);
+    const uint64_t record = cmap.offset + 4 + i * 8;
+    const uint64_t relative = be32(s, record + 4);
     if (relative + 8 > cmap.length) return "cmap subtable outside its table";
     const uint64_t at = cmap.offset + relative, end = cmap.end();
+    const uint32_t platform = be16(s, record), encoding = be16(s, record + 2);
+    if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) used_format = int(be16(s, at));
     std::string wrong;
     switch (be16(s, at)) {
       case 0:
@@ -126,6 +132,9 @@ std::string checkCharacterMaps(const std::string& s, const Table& cmap) {
     }
     if (!wrong.empty()) return wrong;
   }
+  if (used_format < 0) return "no Unicode character map";
+  if (used_format != 0 && used_format != 4 && used_format != 6 && used_format != 12 && used_format != 13)
+    return "character map format " + std::to_string(used_format) + " is not read";
   return {};
 }
 

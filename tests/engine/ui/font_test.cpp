@@ -192,13 +192,16 @@ TEST_F(FontFiles, DamagedOutlinesMapsAndKerningAreRefusedAtLoad) {
   const GlyphAt simple = findGlyph(good_, firstGlyphWith(good_, 2));
   const uint32_t composite_index = firstGlyphWith(good_, -1);
   const GlyphAt composite = findGlyph(good_, composite_index);
-  // The font's format 4 map (Windows Unicode BMP).
-  size_t map4 = 0;
+  // The font's format 4 map (Unicode BMP) and its format 12 map (full
+  // Unicode, the one the reader maps through).
+  size_t map4 = 0, map12 = 0;
   for (uint32_t i = 0; i < be16(good_, cmap.offset + 2); ++i) {
     const size_t at = cmap.offset + be32(good_, cmap.offset + 4 + i * 8 + 4);
     if (be16(good_, at) == 4) map4 = at;
+    if (be16(good_, at) == 12) map12 = at;
   }
   ASSERT_NE(map4, 0u);
+  ASSERT_NE(map12, 0u);
   const uint32_t segments = be16(good_, map4 + 6) / 2;
   auto patched = [this](auto change) {
     std::string s = good_;
@@ -238,6 +241,7 @@ TEST_F(FontFiles, DamagedOutlinesMapsAndKerningAreRefusedAtLoad) {
          setBe16(s, composite.offset + 10, be16(s, composite.offset + 10) & ~2u);
        }),
        "component placed by points"},
+      {"map in format 2", patched([&](std::string& s) { setBe16(s, map12, 2); }), "character map format 2 is not read"},
       {"map search fields", patched([&](std::string& s) { setBe16(s, map4 + 12, 2 * segments); }),
        "bad cmap search fields"},
       {"map glyph ids past the table", patched([&](std::string& s) {
@@ -272,6 +276,25 @@ TEST_F(FontFiles, AGlyphIndexOutsideTheFontDrawsTheMissingGlyph) {
   // Kerning still comes through, from the 'kern' table: "AV" is tighter than "AA".
   const int a = font->glyphIndex(U'A'), v = font->glyphIndex(U'V');
   EXPECT_LT(font->kerning(a, v, 20.0f), 0.0f);
+}
+
+// Fonts the fuzzer found (tests/engine/ui/hostile_fonts/): each is refused
+// with a reason, or loads and draws what it is asked without a crash.
+TEST_F(FontFiles, FontsTheFuzzerFoundAreRefusedOrSafe) {
+  const fs::path dir = fs::path(STREETHEAT_SOURCE_DIR) / "tests" / "engine" / "ui" / "hostile_fonts";
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ++seen;
+    std::string error;
+    const auto font = Font::load(FileSystem::real(), entry.path(), error);
+    if (!font) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    for (char32_t c : {U'A', U'V', U'\u00e9', U'\u20ac', U'\U0001F600'}) (void)font->sdf(font->glyphIndex(c));
+  }
+  EXPECT_GT(seen, 0);
 }
 
 TEST_F(FontFiles, AMissingOrHugeFontIsRefusedBeforeReading) {
