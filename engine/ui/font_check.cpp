@@ -240,9 +240,9 @@ struct Outlines {
     const int32_t contours = sbe16(s, at);
     state[g] = 1;
     std::string wrong;
+    // Any negative count is read as a composite; 0 contours draw nothing.
     if (contours > 0) wrong = simple(g, at, end, uint32_t(contours));
-    else if (contours == -1) wrong = composite(g, at, end, depth);
-    // 0 contours, or another negative count: the reader draws nothing.
+    else if (contours < 0) wrong = composite(g, at, end, depth);
     if (!wrong.empty()) return wrong;
     state[g] = 2;
     return {};
