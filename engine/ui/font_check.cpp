@@ -33,8 +33,13 @@ std::string readDirectory(const std::string& s, Tables& t) {
     const std::string name = s.substr(at, 4);
     const Table table{be32(s, at + 8), be32(s, at + 12), true};
     if (table.end() > s.size()) return "table '" + name + "' runs past the end";
-    for (const auto& [n, slot] : wanted)
-      if (name == n) *slot = table;
+    // The reader takes the first table of a name, a check the last: a second
+    // one would let the two see different tables.
+    for (const auto& [n, slot] : wanted) {
+      if (name != n) continue;
+      if (slot->found) return "table '" + name + "' appears twice";
+      *slot = table;
+    }
   }
   return {};
 }

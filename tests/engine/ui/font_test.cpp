@@ -214,6 +214,7 @@ TEST_F(FontFiles, DamagedOutlinesMapsAndKerningAreRefusedAtLoad) {
     const char* expect;
   };
   const Case cases[] = {
+      {"a second 'loca'", patched([&](std::string& s) { s.replace(cmap.record, 4, "loca"); }), "table 'loca' appears twice"},
       {"CFF outlines", patched([](std::string& s) { s.replace(0, 4, "OTTO"); }), "CFF outlines are not read"},
       {"units per em 0", patched([&](std::string& s) { setBe16(s, head.offset + 18, 0); }), "bad units per em"},
       {"contours out of order", patched([&](std::string& s) { setBe16(s, simple.offset + 10, 0xfff0); }),
