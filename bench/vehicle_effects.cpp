@@ -6,19 +6,18 @@
 //   BM_EffectsFrame/1   one whole 1/60 s frame with the behaviours
 //   BM_EffectsFrame/0   the same cars and sources without them
 // The difference is the behaviours' share of a frame; divided by 100, the
-// cost of one.
+// cost of one. The behaviours are reached through the component registry (by
+// their names), as scene data reaches them.
 #include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/core/registry.h"
 #include "engine/render/particle_system.h"
-#include "vehicles/brakelights.h"
-#include "vehicles/buttons_controller.h"
-#include "vehicles/engine_sound_car.h"
-#include "vehicles/engine_start.h"
-#include "vehicles/pops_and_bangs.h"
 
 namespace {
 
@@ -29,7 +28,8 @@ constexpr int kCars = 20;
 
 struct Garage {
   World world;
-  Garage(bool effects) {
+  int behaviours = 0;  // added through the registry
+  explicit Garage(bool effects) {
     Log::setEcho(false);
     installPhysics(world);
     AudioOptions audio;
@@ -49,22 +49,32 @@ struct Garage {
       Object* lights[2] = {world.createObject("Brakelight_L", car), world.createObject("Brakelight_R", car)};
       for (Object* l : lights) l->addComponent<LensFlare>();
       if (!effects) continue;
-      sound->addComponent<EngineSound_Car>();
-      car->addComponent<EngineStart>()->_engine_audioSource = Handle<AudioSource>(sound->getComponent<AudioSource>());
-      pops->addComponent<PopsAndBangs>();
-      for (Object* l : lights) l->addComponent<Brakelights>();
+      behaviours += sound->addComponentByName("EngineSound_Car") != nullptr;
+      // Its loop reference unset: the start-up plays the ignition only.
+      behaviours += car->addComponentByName("EngineStart") != nullptr;
+      behaviours += pops->addComponentByName("PopsAndBangs") != nullptr;
+      for (Object* l : lights) behaviours += l->addComponentByName("Brakelights") != nullptr;
     }
     world.frame(kFrame);
-    Buttons_Controller::driving_car = true;
-    Brakelights::braking = true;
+    setShared("Buttons_Controller.driving_car", true);
+    setShared("Brakelights.braking", true);
     for (int i = 0; i < 120; ++i) world.frame(kFrame);  // the engine has started
+  }
+  static void setShared(const char* name, bool value) {
+    const StaticField* f = Registry::instance().findStatic(name);
+    const nlohmann::json v = value;
+    if (f) f->set(FieldReader(v));
   }
 };
 
 void BM_EffectsFrame(benchmark::State& state) {
   Garage garage(state.range(0) != 0);
+  if (state.range(0) && garage.behaviours != 5 * kCars) {
+    state.SkipWithError("the effect behaviours are not registered");
+    return;
+  }
   for (auto _ : state) garage.world.frame(kFrame);
-  state.counters["behaviours"] = state.range(0) ? 5.0 * kCars : 0.0;
+  state.counters["behaviours"] = garage.behaviours;
 }
 BENCHMARK(BM_EffectsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
