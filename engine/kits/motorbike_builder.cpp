@@ -85,7 +85,9 @@ MotorbikePhysicsController* buildMotorbikeParts(World& world, Object& root_objec
     wheel_objects[i] = o;
   }
 
-  auto* body = root->addComponent<RigidBody>();
+  // A body given in scene data (so that others may name it there) is kept.
+  auto* body = root->getComponent<RigidBody>();
+  if (!body) body = root->addComponent<RigidBody>();
   body->mass = mass;
   body->angular_drag = 0.5f;
   body->collision_detection = int(CollisionDetection::Continuous);

@@ -216,7 +216,8 @@ Object* buildMotorbike(World& world, const VehicleSpec& spec, const MotorbikeTun
                        const PersonLookData* rider_look = nullptr, Object* parent = nullptr,
                        std::string name = {});
 // The same parts put under an existing object `root` (which should have no
-// other parts yet, nor a rigid body); returns its controller.
+// other parts yet); a RigidBody already on it is used and set up as the
+// bike's. Returns its controller.
 MotorbikePhysicsController* buildMotorbikeParts(World& world, Object& root, const VehicleSpec& spec,
                                                 const MotorbikeTuning& tuning,
                                                 const PersonLookData* rider_look = nullptr);
