@@ -47,7 +47,24 @@ void setActive(const engine::ObjectRef& ref, bool active) {
 
 }  // namespace
 
-void Player_EnterExit_Controller::onCreate() { _scene = world().sceneName(); }
+void Player_EnterExit_Controller::onCreate() {
+  _scene = world().sceneName();
+  // The getting-in and getting-out clips carry their model by root motion
+  // (0.75 m between the door and the seat): each showing starts from here.
+  for (size_t i = 0; i < 3; ++i)
+    if (engine::Object* m = models()[i]->get()) rest_[i] = {m->localPosition(), m->localRotation()};
+}
+
+void Player_EnterExit_Controller::show(const engine::ObjectRef& model) {
+  engine::Object* m = model.get();
+  if (!m) return;
+  for (size_t i = 0; i < 3; ++i)
+    if (models()[i]->get() == m) {
+      m->setLocalPosition(rest_[i].position);
+      m->setLocalRotation(rest_[i].rotation);
+    }
+  m->setActive(true);
+}
 
 // Deactivation stops the sequences halfway.
 void Player_EnterExit_Controller::onEnable() { entering_ = exiting_ = false; }
@@ -87,7 +104,7 @@ engine::Sequence Player_EnterExit_Controller::Enter_Car() {
     p->setActive(false);
     p->setParent(object().parent(), true);
   }
-  setActive(player_enter, true);
+  show(player_enter);
   if (driver_inside) setBool(player_enter, kDriverInside, true);
   setActive(player_exit, false);
   setDoor(kOpenClose, true);
@@ -105,7 +122,7 @@ engine::Sequence Player_EnterExit_Controller::Enter_Car() {
     co_await engine::wait(kDoorOpenTime);
   }
   setActive(player_enter, false);
-  setActive(player_driving, true);
+  show(player_driving);
   play(audio_close);
   entering_ = false;
   co_await engine::wait(kDoorCloseDelay);
@@ -115,7 +132,7 @@ engine::Sequence Player_EnterExit_Controller::Enter_Car() {
 engine::Sequence Player_EnterExit_Controller::Exit_Car() {
   exiting_ = true;
   setActive(player_driving, false);
-  setActive(player_exit, true);
+  show(player_exit);
   setDoor(kOpenClose, true);
   play(audio_open);
   co_await engine::wait(kExitTime);

@@ -19,6 +19,7 @@
 // The requests enter_car / exit_car are one-shots set by Buttons_Controller's
 // sequences and by Button_EnterExit. Nothing at all happens in the showroom
 // ("Vehicle_Selection"), where the cars only stand on show.
+#include <array>
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -66,6 +67,15 @@ class Player_EnterExit_Controller : public engine::Behaviour {
  private:
   void setDoor(const char* parameter, bool value);
   void play(const engine::Handle<engine::AudioSource>& source);
+  // The three driver models and where each stands in the car.
+  std::array<const engine::ObjectRef*, 3> models() const { return {&player_enter, &player_driving, &player_exit}; }
+  // Shows a driver model from its place in the car.
+  void show(const engine::ObjectRef& model);
+  struct Pose {
+    engine::Vec3 position{0.0f};
+    engine::Quat rotation{1, 0, 0, 0};
+  };
+  std::array<Pose, 3> rest_{};
   bool entering_ = false;  // Enter_Car runs, up to the seated driver
   bool exiting_ = false;   // Exit_Car runs
 };

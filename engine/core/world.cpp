@@ -96,7 +96,11 @@ void World::runCreation(const std::vector<Object*>& built) {
   }
   for (Object* o : built) {
     if (!o->active_in_hierarchy_ || o->destroy_pending_) continue;
-    for (size_t i = 0; i < o->components_.size(); ++i) {
+    // Only the behaviours the object had before this walk: one that an
+    // onCreate adds (a car adding its rigid body) had both callbacks when it
+    // was attached, and a second onEnable would register it twice.
+    const size_t had = o->components_.size();
+    for (size_t i = 0; i < had && i < o->components_.size(); ++i) {
       Behaviour* b = o->components_[i].get();
       if (!b->created_) createBehaviour(b);
       if (b->enabled_ && o->active_in_hierarchy_ && !b->destroy_pending_) enableBehaviour(b);
@@ -129,7 +133,9 @@ void World::activateTree(Object* o, bool active) {
   if (o->active_in_hierarchy_ == active) return;
   o->active_in_hierarchy_ = active;
   if (active) {
-    for (size_t i = 0; i < o->components_.size(); ++i) {
+    // As in runCreation: those added during the walk were enabled by attach.
+    const size_t had = o->components_.size();
+    for (size_t i = 0; i < had && i < o->components_.size(); ++i) {
       Behaviour* b = o->components_[i].get();
       if (b->destroy_pending_) continue;
       if (!b->created_) createBehaviour(b);

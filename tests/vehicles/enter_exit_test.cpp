@@ -58,7 +58,7 @@ class EnterExitTest : public ::testing::Test {
   void open(const std::string& scene_name = "City", bool driver_inside = false, const Vec3& car_euler = Vec3(0)) {
     engine::Log::clear();
     const json drivers = {object("Driver_Enter", {{{"type", "Animator"}, {"controller", "driver_enter"}}},
-                                 {{"active", false}}),
+                                 {{"active", false}, {"position", {-0.3, 0.3, 0.1}}}),
                           object("Driver_Seated", {{{"type", "Animator"}, {"controller", "driver_seated"}}},
                                  {{"active", false}}),
                           object("Driver_Exit", {{{"type", "Animator"}, {"controller", "driver_exit"}}},
@@ -252,10 +252,16 @@ TEST_F(EnterExitTest, GettingInAgainAfterThePullOutTakesTheShortWay) {
   peec->exit_car = true;
   runUntil(world.time().time, 1.0);
   ASSERT_TRUE(character->activeSelf());
+  // Root motion carried the getting-in model to the seat last time; it
+  // starts from the door again.
+  engine::Object* model = enter_exit->findChild("Driver_Enter");
+  const Vec3 at_door = model->localPosition();
+  model->setLocalPosition(at_door + Vec3(0.75f, 0, 0));
   peec->enter_car = true;
   frames();
+  EXPECT_NEAR(glm::distance(model->localPosition(), at_door), 0.0f, 1e-5f);
   const double asked = world.time().time - kFrame;
-  runUntil(asked, 0.62);
+  runUntil(asked, 0.63);
   EXPECT_TRUE(shown("Driver_Seated"));
   EXPECT_EQ(world.findAll("Scream").size(), 1u);  // one scream, the first time
 }

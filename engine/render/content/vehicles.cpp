@@ -270,10 +270,14 @@ void buildVehicleParts(World& world, Object& root, const VehicleSpec& spec, std:
     wheel->setLocalScale({w.width, w.radius * 2.0f, w.radius * 2.0f});
     wheel->addComponent<MeshRenderer>()->setMesh("wheel");
   }
+  // A lamp the template already holds under that name (a brake lamp with
+  // the behaviour that flares it) is placed and lit rather than doubled.
   auto lamp = [&](const char* name, const Vec3& p, Color c, float brightness, float size) {
-    Object* o = world.createObject(name, &root);
+    Object* o = root.findChild(name);
+    if (!o) o = world.createObject(name, &root);
     o->setLocalPosition(p);
-    auto* f = o->addComponent<LensFlare>();
+    auto* f = o->getComponent<LensFlare>();
+    if (!f) f = o->addComponent<LensFlare>();
     f->color = c;
     f->brightness = brightness;
     f->size = size;

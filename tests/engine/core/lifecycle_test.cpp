@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/registry.h"
 #include "engine/core/system.h"
 #include "probe.h"
 
@@ -53,6 +54,47 @@ TEST_F(LifecycleTest, FieldSetOnCopySeenAtStartNotAtCreation) {
   p->value = 7;
   world.frame(1 / 60.f);
   EXPECT_EQ(p->value_at_start, 7);
+}
+
+// Adds a probe to its own object when created, as a car adds its body.
+class AddsProbe : public engine::Behaviour {
+ public:
+  void onCreate() override { object().addComponent<Probe>()->label = "Added"; }
+};
+
+}  // namespace
+
+ENGINE_REGISTER(AddsProbe) {}
+
+namespace {
+
+// A behaviour added by another's onCreate gets each callback once, whether
+// the object comes from a scene load, a copy or a first activation.
+TEST_F(LifecycleTest, ABehaviourAddedAtCreationIsCreatedAndEnabledOnce) {
+  world.scenes().addTemplate("T", {{"name", "T"}, {"components", {{{"type", "AddsProbe"}}}}});
+  world.scenes().addTemplate("Off", {{"name", "Off"}, {"active", false}, {"components", {{{"type", "AddsProbe"}}}}});
+  world.scenes().addScene("S", {{"objects", {{{"name", "Loaded"}, {"components", {{{"type", "AddsProbe"}}}}}}}});
+  std::string err;
+  for (const char* how : {"load", "copy", "first activation"}) {
+    SCOPED_TRACE(how);
+    journal().clear();
+    engine::Object* o = nullptr;
+    if (std::string(how) == "load") {
+      ASSERT_TRUE(world.loadSceneNow("S"));
+      o = world.find("Loaded");
+    } else if (std::string(how) == "copy") {
+      o = world.instantiate(engine::TemplateRef(world.scenes().templateByName("T", err)));
+    } else {
+      o = world.instantiate(engine::TemplateRef(world.scenes().templateByName("Off", err)));
+      o->setActive(true);
+    }
+    ASSERT_NE(o, nullptr);
+    // Its label is set after addComponent returns: the callbacks ran inside.
+    EXPECT_EQ(journal(), (Lines{"Probe.create", "Probe.enable"}));
+    ASSERT_EQ(o->getComponents<Probe>().size(), 1u);
+    world.destroy(o);
+    world.frame(1 / 60.f);
+  }
 }
 
 TEST_F(LifecycleTest, InactiveObjectIsCreatedAtFirstActivationOnly) {

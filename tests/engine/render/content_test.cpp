@@ -186,6 +186,25 @@ TEST(Content, BuiltVehicleHasSeparateWheelObjects) {
     ASSERT_TRUE(root->findChild(brake));
     EXPECT_FLOAT_EQ(root->findChild(brake)->getComponent<LensFlare>()->brightness, 0.4f);
   }
+  // Lamps a template already holds by name are placed and lit, not doubled:
+  // their own behaviours find the flare on them.
+  const VehicleSpec& taxi = *findVehicle("car_taxi");
+  for (const bool with_flare : {false, true}) {
+    Object* car = world.createObject("Templated");
+    Object* held = world.createObject("Brakelight_R", car);
+    held->setLocalPosition({9, 9, 9});
+    if (with_flare) held->addComponent<LensFlare>()->size = 2.0f;
+    buildVehicleParts(world, *car, taxi);
+    size_t named = 0;
+    for (Object* c : car->children()) named += c->name() == "Brakelight_R";
+    EXPECT_EQ(named, 1u) << with_flare;
+    EXPECT_EQ(car->findChild("Brakelight_R"), held);
+    EXPECT_EQ(held->localPosition(), taxi.taillights[1]);
+    EXPECT_EQ(held->getComponents<LensFlare>().size(), 1u);
+    ASSERT_TRUE(held->getComponent<LensFlare>());
+    EXPECT_FLOAT_EQ(held->getComponent<LensFlare>()->brightness, 0.4f);
+    EXPECT_FLOAT_EQ(held->getComponent<LensFlare>()->size, 0.45f);
+  }
   // A paint override recolours the body only.
   Object* red = buildVehicle(world, *findVehicle("car_sedan"), nullptr, Color{1, 0, 0});
   EXPECT_EQ(red->findChild("Body")->getComponent<MeshRenderer>()->color, (Color{1, 0, 0}));

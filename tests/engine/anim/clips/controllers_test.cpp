@@ -123,6 +123,7 @@ const Spec kSpecs[] = {
     {"moto_rider", {{"lean", K::Float}}, {"Base"}},
     {"moto_mount", {}, {"Base"}},
     {"moto_dismount", {}, {"Base"}},
+    {"car_door", {{"OpenClose", K::Bool}, {"driver_inside", K::Bool}}, {"Base"}},  // a car's driver door
 };
 
 TEST(Controllers, ReadAgainstTheClipSetWithTheCharactersParameters) {
