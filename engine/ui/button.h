@@ -57,6 +57,12 @@ class Button : public Behaviour, public Pressable, public PointerHandler {
   bool hovered() const { return !hovering_.empty(); }
   bool pressed() const { return !pressing_.empty(); }
   void addListener(ButtonEvent event, Listener listener);
+  // Listeners added from code (the scene data's handlers are the lists above).
+  size_t listenerCount() const {
+    size_t n = 0;
+    for (const auto& l : listeners_) n += l.size();
+    return n;
+  }
   // The desktop mouse over it without a button held: highlight only, no events.
   void setMouseOver(bool over) { mouse_over_ = over; }
   // Moves the tint toward the colour of the current state.

@@ -51,8 +51,14 @@ class MenuScenesTest : public MenuTest {
         check(o, b->on_click, "on_click");
         check(o, b->on_down, "on_down");
         check(o, b->on_up, "on_up");
-        const size_t bound = b->on_click.size() + b->on_down.size() + b->on_up.size();
-        if (bound == 0) problems.push_back(o->path() + ": a button that does nothing");
+        check(o, b->on_enter, "on_enter");
+        check(o, b->on_exit, "on_exit");
+        // A behaviour may listen from code (the driving pedals hear a finger
+        // entering and leaving), once it has been created: at the first
+        // activation of a panel that starts hidden, so only shown buttons count.
+        const size_t bound = b->on_click.size() + b->on_down.size() + b->on_up.size() + b->on_enter.size() +
+                             b->on_exit.size() + b->listenerCount();
+        if (bound == 0 && o->activeInHierarchy()) problems.push_back(o->path() + ": a button that does nothing");
       }
       if (auto* s = o->getComponent<engine::ui::Slider>()) check(o, s->on_value_changed, "on_value_changed");
     });
@@ -68,6 +74,14 @@ TEST_F(MenuScenesTest, EverySceneAndPanelLoadsCleanlyWithWorkingHandlers) {
     frames(2);
     EXPECT_EQ(errors(), 0u) << errorText();
     EXPECT_EQ(handlerProblems(), std::vector<std::string>{});
+    // The city's car panel starts hidden; shown, every pedal is hooked.
+    engine::Object* hud = world.find("Hud");
+    if (engine::Object* car_panel = hud ? hud->findChild("Buttons_Car") : nullptr) {
+      EXPECT_FALSE(car_panel->activeInHierarchy());
+      car_panel->setActive(true);
+      frames(1);
+      EXPECT_EQ(handlerProblems(), std::vector<std::string>{});
+    }
   }
   for (const char* panel : kPanels) {
     SCOPED_TRACE(panel);
