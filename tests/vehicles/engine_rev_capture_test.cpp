@@ -215,9 +215,7 @@ TEST(EngineRevCapture, TheHeardPitchClimbsInEachBandAndDropsAtEachBandChange) {
     std::vector<const Sample*> in;
     for (size_t i = 0; i < curve.size(); ++i)
       if (curve[i].band == band && steady(i)) in.push_back(&curve[i]);
-    if (band < 5 || in.size() > 4) {
-      ASSERT_GT(in.size(), 4u) << "band " << band;
-    }
+    ASSERT_GT(in.size(), 4u) << "band " << band;
     for (size_t k = 5; k < in.size(); ++k)
       EXPECT_GE(in[k]->heard, in[k - 5]->heard * 0.97) << "band " << band << " at " << in[k]->t << " s";
     EXPECT_GT(in.back()->heard, in.front()->heard * 1.05) << "band " << band;
