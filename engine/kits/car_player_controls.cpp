@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/application.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -18,6 +19,8 @@ namespace engine::kits {
 ENGINE_REGISTER(CarPlayerControls) {
   t.field("driving_buttons", &CarPlayerControls::driving_buttons);
   t.field("camera", &CarPlayerControls::camera);
+  t.field("touch_controls", &CarPlayerControls::touch_controls);
+  t.field("horn", &CarPlayerControls::horn);
   t.field("rev_counter", &CarPlayerControls::rev_counter);
   t.field("car_name", &CarPlayerControls::car_name);
   t.field("steer_rate", &CarPlayerControls::steer_rate);
@@ -97,14 +100,39 @@ void CarPlayerControls::onCreate() {
     };
   }
   hookButtons();
+  showTouchControls();
 }
 
-void CarPlayerControls::onEnable() { applyCamera(); }
+void CarPlayerControls::onEnable() {
+  showTouchControls();
+  applyCamera();
+}
+
+void CarPlayerControls::showTouchControls() {
+  Object* touch = touch_controls.get();
+  const bool want = world().app().mobile();
+  if (touch && touch->activeSelf() != want) touch->setActive(want);
+}
+
+void CarPlayerControls::pressHorn(bool down) {
+  if (down == horn_down_) return;
+  horn_down_ = down;
+  ui::Button* b = horn.get() ? horn->getComponent<ui::Button>() : nullptr;
+  if (!b) return;
+  if (down && b->interactable()) {
+    b->pointerEnter();
+    b->pointerDown();
+  } else if (!down) {
+    b->pointerUp();
+    b->pointerExit();
+  }
+}
 
 void CarPlayerControls::onDisable() {
   // The panel hidden (the player got out): nothing stays pressed, the car
   // stands with its handbrake on, and the car camera hands over.
   releaseAll();
+  pressHorn(false);
   if (CarPhysicsController* c = car_.get()) release(*c);
   if (Object* cam = camera.get(); cam && cam->activeSelf()) cam->setActive(false);
 }
@@ -185,6 +213,7 @@ void CarPlayerControls::update() {
     ui::Button* b = buttons_[i].button.get();
     if (buttons_[i].held && (!b || !b->isActiveAndEnabled())) setButton(i, false);
   }
+  showTouchControls();
   applyCamera();
   drive(time().deltaTime);
 }
@@ -209,6 +238,7 @@ void CarPlayerControls::drive(float dt) {
   keys_[size_t(Pedal::Left)] = keys && (in.getKey(Key::A) || in.getKey(Key::Left));
   keys_[size_t(Pedal::Accelerator)] = key_throttle || trigger_throttle > 0.5f;
   keys_[size_t(Pedal::Brake)] = key_brake || trigger_brake > 0.5f;
+  pressHorn(keys && (in.getKey(Key::H) || in.gamepadButton(GamepadButton::Y)));
   report();
 
   // The steering buttons count in the button scheme; the keys in both.

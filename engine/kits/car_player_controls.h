@@ -33,9 +33,11 @@
 // the gamepad stick add to either scheme (desktop play).
 //
 // Desktop: W / Up throttle, S / Down brake, A / Left and D / Right steer,
-// Space handbrake; gamepad right trigger throttle, left trigger brake, left
-// stick steer, X handbrake. Read only while a car is bound and the panel is
-// active (this behaviour runs only then).
+// Space handbrake, H horn; gamepad right trigger throttle, left trigger
+// brake, left stick steer, X handbrake, Y horn. Read only while a car is
+// bound and the panel is active (this behaviour runs only then). The touch
+// buttons (`touch_controls`) are hidden unless the game plays as on a phone;
+// the horn and the rev counter stay.
 //
 // The game hears the controls through CarControlHooks (engine code knows no
 // game state): steering button changes, accelerator entered / left, brake
@@ -50,7 +52,8 @@
 //
 // Scene data:
 //   {"type": "CarPlayerControls", "driving_buttons": "Buttons_Car/Buttons_Driving",
-//    "camera": "Camera_Car"}
+//    "touch_controls": "Buttons_Car/Buttons_Driving/Touch",
+//    "horn": "Buttons_Car/Buttons_Driving/Button_Horn", "camera": "Camera_Car"}
 #include <array>
 #include <functional>
 #include <string>
@@ -91,6 +94,8 @@ class CarPlayerControls : public Behaviour {
   // --- scene data ---------------------------------------------------------
   ObjectRef driving_buttons;          // on-screen controls (renamed "Buttons_Driving")
   ObjectRef camera;                   // Camera + CarChaseCamera watching the bound car
+  ObjectRef touch_controls;           // shown on touch screens only (the desktop drives by keys)
+  ObjectRef horn;                     // a button the H key and the gamepad's Y press too
   Handle<RevCounter> rev_counter;     // empty: the first one below driving_buttons
   std::string car_name = "Car_Driving";
   float steer_rate = 2.5f;            // 1/s: share of full lock per second towards a held direction
@@ -129,6 +134,8 @@ class CarPlayerControls : public Behaviour {
   void report();  // tells the hooks what changed in held_
   void applyCamera();
   void drive(float dt);
+  void showTouchControls();
+  void pressHorn(bool down);
   static void release(CarPhysicsController& car);
 
   Handle<CarPhysicsController> car_;
@@ -138,6 +145,7 @@ class CarPlayerControls : public Behaviour {
   std::array<bool, size_t(Pedal::Count)> held_{};    // either, as last reported
   float button_steer_ = 0.0f;
   float requested_steer_ = 0.0f;
+  bool horn_down_ = false;  // pressed by key or pad
   TiltSteering tilt_;
 };
 

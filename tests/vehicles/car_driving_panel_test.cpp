@@ -65,7 +65,8 @@ class CarDrivingPanelTest : public ::testing::Test {
 
   // The city's interface and a car named Car_Driving on a flat yard; the car
   // panel shown and told to take the car, as the mode switch does.
-  void open() {
+  void open(bool mobile = true) {
+    world.app().setMobile(mobile);
     const json ground = {{"name", "Ground"},
                          {"position", {0, -0.5, 0}},
                          {"components", {{{"type", "BoxCollider"}, {"size", {400, 1, 400}}}}}};
@@ -105,7 +106,7 @@ class CarDrivingPanelTest : public ::testing::Test {
 
 TEST_F(CarDrivingPanelTest, AFingerSlidingOntoAndOffEachButtonSetsTheSharedState) {
   open();
-  ASSERT_TRUE(driving("Controls_Buttons")->activeInHierarchy());
+  ASSERT_TRUE(driving("Touch/Controls_Buttons")->activeInHierarchy());
   engine::Input& in = world.input();
   // Down on empty screen between the two button groups, then onto the
   // button: only the enter event presses it.
@@ -116,10 +117,10 @@ TEST_F(CarDrivingPanelTest, AFingerSlidingOntoAndOffEachButtonSetsTheSharedState
     int steer;
     bool start, stop, braking;  // while on it
   };
-  for (const Case c : {Case{"Controls_Buttons/RightArrow", 1, false, false, false},
-                       Case{"Controls_Buttons/LeftArrow", -1, false, false, false},
-                       Case{"Controls_Buttons/Accelerator", 0, true, false, false},
-                       Case{"Controls_Buttons/Brake", 0, false, false, true}}) {
+  for (const Case c : {Case{"Touch/Controls_Buttons/RightArrow", 1, false, false, false},
+                       Case{"Touch/Controls_Buttons/LeftArrow", -1, false, false, false},
+                       Case{"Touch/Controls_Buttons/Accelerator", 0, true, false, false},
+                       Case{"Touch/Controls_Buttons/Brake", 0, false, false, true}}) {
     SCOPED_TRACE(c.button);
     PopsAndBangs::acceleration_start = PopsAndBangs::acceleration_stop = false;
     in.pointerDown(7, empty);
@@ -140,12 +141,12 @@ TEST_F(CarDrivingPanelTest, AFingerSlidingOntoAndOffEachButtonSetsTheSharedState
   }
   // A finger put straight down on the accelerator and lifted there.
   PopsAndBangs::acceleration_start = PopsAndBangs::acceleration_stop = false;
-  in.pointerDown(8, middleOf("Controls_Buttons/Accelerator"));
+  in.pointerDown(8, middleOf("Touch/Controls_Buttons/Accelerator"));
   seconds(1.0f);
   EXPECT_TRUE(PopsAndBangs::acceleration_start);
   EXPECT_EQ(car_->throttle, 1.0f);
   EXPECT_GT(car_->speedKmh(), 3.0f);
-  in.pointerUp(8, middleOf("Controls_Buttons/Accelerator"));
+  in.pointerUp(8, middleOf("Touch/Controls_Buttons/Accelerator"));
   frame();
   EXPECT_TRUE(PopsAndBangs::acceleration_stop);
   EXPECT_EQ(car_->throttle, 0.0f);
@@ -154,7 +155,7 @@ TEST_F(CarDrivingPanelTest, AFingerSlidingOntoAndOffEachButtonSetsTheSharedState
 TEST_F(CarDrivingPanelTest, TheRevCounterWritesTheDrivenCarsRpm) {
   open();
   ASSERT_NE(driving("RevCounter"), nullptr);
-  world.find("Buttons_Driving")->findChild("Controls_Buttons/Accelerator")->getComponent<engine::ui::Button>()->pointerEnter();
+  world.find("Buttons_Driving")->findChild("Touch/Controls_Buttons/Accelerator")->getComponent<engine::ui::Button>()->pointerEnter();
   seconds(2.0f);
   EXPECT_GT(car_->rpm(), car_->tuning().idle_rpm);
   EXPECT_FLOAT_EQ(PopsAndBangs::car_rpm, car_->rpm());
@@ -176,8 +177,8 @@ TEST_P(CarDrivingPanelTiltTest, TiltSteersWithTheSavedSensitivityAndShowsTheTilt
   ASSERT_NO_FATAL_FAILURE(open());
   world.input().setAcceleration(c.tilt);
   seconds(1.0f);
-  EXPECT_FALSE(driving("Controls_Buttons")->activeSelf());
-  EXPECT_TRUE(driving("Controls_Tilt")->activeSelf());
+  EXPECT_FALSE(driving("Touch/Controls_Buttons")->activeSelf());
+  EXPECT_TRUE(driving("Touch/Controls_Tilt")->activeSelf());
   EXPECT_NEAR(car_->steer, c.steer, 1e-3f);
 }
 
@@ -199,6 +200,30 @@ TEST_F(CarDrivingPanelTest, TheCarCameraIsTheOnlyCameraWhileDriving) {
   EXPECT_FALSE(cam->activeInHierarchy());
   EXPECT_TRUE(car_->handbrake) << "the car left behind holds still";
   EXPECT_TRUE(world.findObjectsOfType<engine::Camera>().empty());
+}
+
+TEST_F(CarDrivingPanelTest, OnTheDesktopKeysDriveAndHonkAndTheTouchButtonsAreHidden) {
+  ASSERT_NO_FATAL_FAILURE(open(/*mobile=*/false));
+  EXPECT_FALSE(driving("Touch")->activeSelf());
+  EXPECT_TRUE(driving("RevCounter")->activeInHierarchy());
+  engine::Object* horn = driving("Button_Horn");
+  ASSERT_NE(horn, nullptr);
+  EXPECT_TRUE(horn->activeInHierarchy());
+  engine::Input& in = world.input();
+  in.setKey(engine::Key::W, true);
+  seconds(1.0f);
+  EXPECT_TRUE(PopsAndBangs::acceleration_start);
+  EXPECT_GT(car_->speedKmh(), 3.0f);
+  in.setKey(engine::Key::H, true);
+  frame();
+  EXPECT_TRUE(horn->getComponent<engine::ui::Button>()->pressed());
+  in.setKey(engine::Key::H, false);
+  frame();
+  EXPECT_FALSE(horn->getComponent<engine::ui::Button>()->pressed());
+  // The same panel on a phone shows its buttons.
+  world.app().setMobile(true);
+  frame();
+  EXPECT_TRUE(driving("Touch")->activeSelf());
 }
 
 // --- where the touch controls sit --------------------------------------------

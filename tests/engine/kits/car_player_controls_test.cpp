@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/application.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -389,6 +390,38 @@ TEST_F(CarPlayerControlsTest, TheCarCameraIsOnExactlyWhileThePanelIsShownWithACa
   world.destroy(&car->object());
   frames(0.1f);
   EXPECT_FALSE(camera->activeSelf()) << "the car is gone";
+}
+
+TEST_F(CarPlayerControlsTest, TouchButtonsShowOnTouchScreensAndTheHornKeyPressesTheHorn) {
+  Object* touch = world.createObject("Touch", driving);
+  Object* horn = world.createObject("Horn", driving);
+  auto* horn_button = horn->addComponent<ui::Button>();
+  int honks = 0;
+  horn_button->addListener(ui::ButtonEvent::Down, [&] { ++honks; });
+  controls->touch_controls = ObjectRef(touch);
+  controls->horn = ObjectRef(horn);
+  spawn("Car_Driving", 0);
+  for (bool mobile : {false, true, false}) {
+    SCOPED_TRACE(mobile);
+    world.app().setMobile(mobile);
+    if (!panel->activeSelf()) drive();
+    frames(0.05f);
+    EXPECT_EQ(touch->activeSelf(), mobile);
+  }
+  for (Key k : {Key::H, Key::H}) {
+    world.input().setKey(k, true);
+    frames(0.05f);
+    EXPECT_TRUE(horn_button->pressed());
+    world.input().setKey(k, false);
+    frames(0.05f);
+    EXPECT_FALSE(horn_button->pressed());
+  }
+  world.input().setGamepadButton(GamepadButton::Y, true);
+  frames(0.05f);
+  EXPECT_TRUE(horn_button->pressed());
+  panel->setActive(false);
+  EXPECT_FALSE(horn_button->pressed()) << "let go with the panel";
+  EXPECT_EQ(honks, 3);
 }
 
 TEST_F(CarPlayerControlsTest, TheRevCounterPassesTheBoundCarsRpmAndTheControlsKeepTheirName) {
