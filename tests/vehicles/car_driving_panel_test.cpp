@@ -290,13 +290,16 @@ TEST_P(CarDrivingPanelLayoutTest, EveryTouchControlIsThumbSizedInsideTheSafeArea
   world.app().setMobile(true);
   Controller::control = scheme;
   ASSERT_NO_FATAL_FAILURE(open());
+  // The enter/exit buttons share the screen with the driving panel: the
+  // mode switch shows them while the player may get out.
+  for (const char* button : {"Button_Enter_Car", "Button_Enter_Moto"}) world.find("Hud")->findChild(button)->setActive(true);
   seconds(0.1f);
   const auto all = placed();
   std::string names;
   for (const Placed& e : all) names += e.name + " ";
-  // Buttons: four (two pedals in the tilt set), the horn, the pause button;
-  // boxes: the rev counter (and the tilt hint).
-  EXPECT_EQ(all.size(), scheme == 0 ? 7u : 6u) << names;
+  // Buttons: four (two pedals in the tilt set), the horn, the pause button,
+  // the two enter/exit buttons; boxes: the rev counter (and the tilt hint).
+  EXPECT_EQ(all.size(), scheme == 0 ? 9u : 8u) << names;
   expectClearAndThumbSized(all);
 }
 
