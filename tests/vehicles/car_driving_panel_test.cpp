@@ -26,6 +26,8 @@
 #include "engine/ui/ui_system.h"
 #include "frontend/controller.h"
 #include "vehicles/brakelights.h"
+#include "vehicles/buttons_controller.h"
+#include "vehicles/player_enter_exit_controller.h"
 #include "vehicles/pops_and_bangs.h"
 #include "vehicles/steering_wheel.h"
 
@@ -224,6 +226,48 @@ TEST_F(CarDrivingPanelTest, OnTheDesktopKeysDriveAndHonkAndTheTouchButtonsAreHid
   world.app().setMobile(true);
   frame();
   EXPECT_TRUE(driving("Touch")->activeSelf());
+}
+
+TEST_F(CarDrivingPanelTest, InTheCityGettingInSwitchesToTheCarCameraAndGettingOutSwitchesBack) {
+  world.app().setMobile(true);
+  ASSERT_TRUE(world.loadSceneNow("City_1")) << logText();
+  seconds(0.6f);  // past the mode switch's look-up of the driving controls
+  auto activeCameras = [&] { return world.findObjectsOfType<engine::Camera>().size(); };
+  EXPECT_EQ(activeCameras(), 1u) << "on foot: the character's camera";
+  // Walk into the entry volume of the player's parked car.
+  const auto cars = world.findObjectsOfType<Player_EnterExit_Controller>();
+  ASSERT_FALSE(cars.empty());
+  engine::Object* trigger = cars.front()->gameObject()->findChild("Enter_Trigger");
+  ASSERT_NE(trigger, nullptr);
+  engine::Object* player = world.find("Player");
+  ASSERT_NE(player, nullptr);
+  player->setPosition(trigger->position());
+  seconds(0.1f);
+  ASSERT_TRUE(Buttons_Controller::player_on_spot);
+  engine::Object* car_object = world.find("Car_Driving");
+  ASSERT_NE(car_object, nullptr);
+  auto* modes = world.find("Buttons_Controller")->getComponent<Buttons_Controller>();
+  modes->enter_car = true;
+  seconds(1.0f);
+  ASSERT_TRUE(Buttons_Controller::driving_car);
+  auto* controls = world.find("Hud")->findChild("Buttons_Car")->getComponent<CarPlayerControls>();
+  ASSERT_NE(controls, nullptr);
+  EXPECT_EQ(controls->car(), car_object->getComponent<CarPhysicsController>());
+  engine::Object* cam = world.find("Hud")->findChild("Camera_Car");
+  EXPECT_TRUE(cam->activeInHierarchy());
+  EXPECT_EQ(activeCameras(), 1u) << "driving: the car camera alone";
+  EXPECT_EQ(engine::Camera::main(world), cam->getComponent<engine::Camera>());
+  ASSERT_NE(world.find("Buttons_Driving"), nullptr);
+  world.find("Buttons_Driving")->findChild("Touch/Controls_Buttons/Accelerator")->getComponent<engine::ui::Button>()->pointerEnter();
+  seconds(1.5f);
+  EXPECT_GT(controls->car()->speedKmh(), 5.0f);
+  world.find("Buttons_Driving")->findChild("Touch/Controls_Buttons/Accelerator")->getComponent<engine::ui::Button>()->pointerExit();
+  modes->exit_car = true;
+  seconds(1.0f);
+  EXPECT_FALSE(Buttons_Controller::driving_car);
+  EXPECT_FALSE(cam->activeInHierarchy());
+  EXPECT_EQ(activeCameras(), 1u) << "on foot again: the character's camera";
+  EXPECT_TRUE(controls->car()->handbrake) << "the car left behind holds still";
 }
 
 // --- where the touch controls sit --------------------------------------------
