@@ -91,6 +91,26 @@ class FontFiles : public ::testing::Test {
     EXPECT_TRUE(FileSystem::real().writeFileDurably(path, bytes, &error)) << error;
     return path;
   }
+  // The test font with one change made to its bytes.
+  template <typename Change>
+  std::string patched(Change change) const {
+    std::string s = good_;
+    change(s);
+    return s;
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* expect;  // in the error, after the file's path
+  };
+  void expectRefused(const Case& c) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = write("broken.ttf", c.bytes);
+    std::string error;
+    EXPECT_EQ(Font::load(FileSystem::real(), path, error), nullptr);
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+  }
   fs::path dir_;
   std::string good_;
 };
@@ -138,16 +158,6 @@ TEST_F(FontFiles, ADamagedFontIsRefusedWithTheReason) {
   const TableAt maxp = findTable(good_, "maxp");
   const TableAt cmap = findTable(good_, "cmap");
   const TableAt head = findTable(good_, "head");
-  auto patched = [this](auto change) {
-    std::string s = good_;
-    change(s);
-    return s;
-  };
-  struct Case {
-    const char* what;
-    std::string bytes;
-    const char* expect;
-  };
   const Case cases[] = {
       {"empty", "", "shorter than a font header"},
       {"text", "hello, this is no font", "not a TrueType font"},
@@ -174,14 +184,7 @@ TEST_F(FontFiles, ADamagedFontIsRefusedWithTheReason) {
        }),
        "outside 'glyf'"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path path = write("broken.ttf", c.bytes);
-    std::string error;
-    EXPECT_EQ(Font::load(FileSystem::real(), path, error), nullptr);
-    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
-  }
+  for (const Case& c : cases) expectRefused(c);
 }
 
 // What the TrueType reader would follow unchecked when drawing, mapping and
@@ -203,16 +206,6 @@ TEST_F(FontFiles, DamagedOutlinesMapsAndKerningAreRefusedAtLoad) {
   ASSERT_NE(map4, 0u);
   ASSERT_NE(map12, 0u);
   const uint32_t segments = be16(good_, map4 + 6) / 2;
-  auto patched = [this](auto change) {
-    std::string s = good_;
-    change(s);
-    return s;
-  };
-  struct Case {
-    const char* what;
-    std::string bytes;
-    const char* expect;
-  };
   const Case cases[] = {
       {"a second 'loca'", patched([&](std::string& s) { s.replace(cmap.record, 4, "loca"); }), "table 'loca' appears twice"},
       {"CFF outlines", patched([](std::string& s) { s.replace(0, 4, "OTTO"); }), "CFF outlines are not read"},
@@ -253,14 +246,7 @@ TEST_F(FontFiles, DamagedOutlinesMapsAndKerningAreRefusedAtLoad) {
       {"kerning pairs past the table", patched([&](std::string& s) { setBe16(s, kern.offset + 10, 0xffff); }),
        "kerning pairs run past 'kern'"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const fs::path path = write("broken.ttf", c.bytes);
-    std::string error;
-    EXPECT_EQ(Font::load(FileSystem::real(), path, error), nullptr);
-    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
-    EXPECT_NE(error.find(c.expect), std::string::npos) << error;
-  }
+  for (const Case& c : cases) expectRefused(c);
 }
 
 TEST_F(FontFiles, AGlyphIndexOutsideTheFontDrawsTheMissingGlyph) {
