@@ -61,7 +61,7 @@ TEST_F(CarEffectsRun, IgnitionLoopPopsAndBrakeLampsOfTheDrivenCar) {
                              "wait 0.2\n"
                              "expect component Car_Driving/Brakelight_L LensFlare.brightness == 0.4\n"
                              "quit\n";
-  const GameResult r = run("--headless --scene City_1", script);
+  const GameResult r = run("--headless --mobile --scene City_1", script);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   const double pressed = actionTime(r, "press", "Button_Enter_Car");
   ASSERT_GT(pressed, 0.0);
@@ -80,7 +80,7 @@ TEST_F(CarEffectsRun, LeavingAsSoonAsTheButtonAllowsLeavesTheEngineOff) {
                              "wait 3\n"
                              "expect field Buttons_Controller.driving_car == false\n"
                              "quit\n";
-  const GameResult r = run("--headless --scene City_1", script);
+  const GameResult r = run("--headless --mobile --scene City_1", script);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_GT(playTime(r, "car_ignition", ""), 0.0) << "the ignition sounded";
   // Only the one-frame start at the car's spawn, stopped by EngineStart
