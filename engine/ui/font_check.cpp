@@ -187,6 +187,7 @@ struct Outlines {
     p += 2 + be16(s, p);  // instructions
     // Flags (with repeats), then how many bytes each coordinate takes.
     uint64_t x_bytes = 0, y_bytes = 0;
+    std::vector<uint8_t> on_curve(count, 0);
     for (uint32_t i = 0; i < count;) {
       if (p >= end) return bad(g, "flags run past its outline");
       const uint8_t flags = uint8_t(s[p++]);
@@ -198,9 +199,17 @@ struct Outlines {
       const uint32_t n = std::min(repeat, count - i);
       x_bytes += n * ((flags & 2) ? 1u : (flags & 16) ? 0u : 2u);
       y_bytes += n * ((flags & 4) ? 1u : (flags & 32) ? 0u : 2u);
+      for (uint32_t k = 0; k < n; ++k) on_curve[i + k] = flags & 1;
       i += n;
     }
     if (p + x_bytes + y_bytes > end) return bad(g, "coordinates run past its outline");
+    // A contour that starts off the curve is read with the point after its
+    // first: a lone off-curve point at the end would be read past the outline.
+    for (uint32_t c = 0, first = 0; c < contours; ++c) {
+      const uint32_t last_point = be16(s, at + 10 + 2 * c);
+      if (first == last_point && !on_curve[first]) return bad(g, "a contour of one point off the curve");
+      first = last_point + 1;
+    }
     points[g] = count;
     return {};
   }

@@ -265,21 +265,18 @@ TEST_F(FontFiles, AGlyphIndexOutsideTheFontDrawsTheMissingGlyph) {
   EXPECT_LT(font->kerning(a, v, 20.0f), 0.0f);
 }
 
-// Fonts the fuzzer found (tests/engine/ui/hostile_fonts/): each is refused
-// with a reason, or loads and draws what it is asked without a crash.
-TEST_F(FontFiles, FontsTheFuzzerFoundAreRefusedOrSafe) {
+// Fonts the fuzzer found (tests/engine/ui/hostile_fonts/), each named after
+// what stb_truetype did with it (an abort, or a read past its bytes that only
+// an instrumented build of the reader sees): each is refused with a reason.
+TEST_F(FontFiles, FontsTheFuzzerFoundAreRefused) {
   const fs::path dir = fs::path(STREETHEAT_SOURCE_DIR) / "tests" / "engine" / "ui" / "hostile_fonts";
   int seen = 0;
   for (const auto& entry : fs::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());
     ++seen;
     std::string error;
-    const auto font = Font::load(FileSystem::real(), entry.path(), error);
-    if (!font) {
-      EXPECT_FALSE(error.empty());
-      continue;
-    }
-    for (char32_t c : {U'A', U'V', U'\u00e9', U'\u20ac', U'\U0001F600'}) (void)font->sdf(font->glyphIndex(c));
+    EXPECT_EQ(Font::load(FileSystem::real(), entry.path(), error), nullptr);
+    EXPECT_NE(error.find(entry.path().string() + ": "), std::string::npos) << error;
   }
   EXPECT_GT(seen, 0);
 }
