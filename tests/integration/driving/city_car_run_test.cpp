@@ -5,7 +5,8 @@
 // and get out. Then the tilt scheme: a 0.3 g tilt turns the car, asking for
 // twice the steering at sensitivity 2, and a phone lying flat does not.
 //
-// The runs are open loop (held buttons and waits on a fixed frame time with
+// The runs play as on a phone (--mobile: the on-screen pedals and steering
+// buttons show). They are open loop (held buttons and waits on a fixed frame time with
 // one seed), so they repeat exactly; the checks read the trace.
 #include <cmath>
 
@@ -17,7 +18,7 @@ using gamerun::GameProcess;
 using gamerun::GameResult;
 using gamerun::json;
 
-const std::string kPanel = "Hud/Buttons_Car/Buttons_Driving/";
+const std::string kPanel = "Hud/Buttons_Car/Buttons_Driving/Touch/";  // the touch controls (--mobile)
 const std::string kPedals = kPanel + "Controls_Buttons/";
 
 // From the start on the sidewalk: 3.4 s along -x behind the parked car, then
@@ -115,7 +116,7 @@ TEST_F(CityCarRun, WalkInDriveUpTheAvenueTurnAtAJunctionStopAndGetOut) {
       "expect distance Player Car_Driving/Enter_Exit/Enter_Trigger < 1.6\n"
       "wait 0.5\n"
       "quit\n";
-  const GameResult r = run("--headless --seed 3 --scene City_1", script);
+  const GameResult r = run("--headless --mobile --seed 3 --scene City_1", script);
   ASSERT_EQ(r.exit_code, 0) << r.output;
 
   // The getting in: driving_car 0.8 s after the press, the ignition at 1.2 s
@@ -197,7 +198,7 @@ TEST_F(CityCarRun, ATiltTurnsTheCarMoreAtSensitivityTwoAndAFlatPhoneDoesNot) {
         "hold " + tilt_pedals + "Brake\n"
         "wait 0.6\n"
         "quit\n";
-    const GameResult r = run("--headless --seed 3 --scene City_1", script);
+    const GameResult r = run("--headless --mobile --seed 3 --scene City_1", script);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     const std::vector<Point> car = track(r, "Car_Driving");
     ASSERT_GT(car.size(), 20u);
