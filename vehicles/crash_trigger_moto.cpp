@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/core/message.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -34,7 +35,13 @@ void CrashTrigger_Moto::onTriggerEnter(const engine::TriggerContact& c) {
   if (!c.other_object || !isObstacle(c.other_object->name())) return;
   engine::Object* r = riderObject();
   if (!r || !r->activeInHierarchy()) return;  // nobody rides it
-  if (auto* seat = r->getComponent<engine::kits::MotorbikeRider>()) seat->crashed = true;
+  auto* seat = r->getComponent<engine::kits::MotorbikeRider>();
+  // A bike sliding on after its rider was thrown off runs into the other
+  // blocks of a barrier: that is still the one crash, with its one round of
+  // camera steps.
+  if (seat && (seat->crashed || seat->thrown())) return;
+  if (seat) seat->crashed = true;
+  engine::Log::info("CrashTrigger_Moto on '" + object().path() + "': crashed into '" + c.other_object->name() + "'");
   startSequence(Crash_Camera(), "Crash_Camera");
 }
 

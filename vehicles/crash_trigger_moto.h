@@ -6,7 +6,10 @@
 // four times again about 5 s later.
 //
 // Only a ridden bike crashes: a parked one pushed against an obstacle throws
-// nobody (its rider is hidden, and would otherwise fall at the next mount).
+// nobody (its rider is hidden, and would otherwise fall at the next mount),
+// and a bike whose rider is already thrown slides on into the next block
+// without a second round of camera steps. A rider seated again (mounted
+// anew) crashes again, beside a round that may still run.
 #include <array>
 #include <string_view>
 

@@ -354,10 +354,17 @@ TEST_F(CrashTest, NamedObstaclesThrowTheRiderAndStepTheCameraFourAndFourTimes) {
 TEST_F(CrashTest, ASecondCrashStepsTheCameraBesideTheFirstAndAParkedBikeNeverCrashes) {
   open();
   obstacle("Collider1");
-  seconds(1.0f);
-  obstacle("Collider3");  // the bike lies against the first; a second block enters the volume
+  seconds(0.5f);
+  obstacle("Collider3");  // the fallen bike slides into the next block: the same crash
+  seconds(0.5f);
+  EXPECT_EQ(probe->steps.size(), 4u);
+  bike->recover();  // on again 1 s after the crash, and into a third block
+  seconds(0.2f);
+  ASSERT_FALSE(rider()->thrown());
+  obstacle("Collider2");
   seconds(6.5f);
-  EXPECT_EQ(probe->steps.size(), 16u);
+  EXPECT_TRUE(rider()->thrown());
+  EXPECT_EQ(probe->steps.size(), 16u) << "two rounds side by side";
 
   open();
   rider()->object().setActive(false);  // parked: nobody rides it
