@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "engine/core/file_system.h"
+#include "engine/core/application.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/kits/moto_camera.h"
 #include "engine/kits/motorbike_physics_controller.h"
 #include "engine/kits/motorbike_rider.h"
 #include "engine/render/content/vehicles.h"
@@ -30,6 +32,9 @@ ENGINE_REGISTER(MotorbikeControls) {
   t.field("left_button", &MotorbikeControls::left_button);
   t.field("right_button", &MotorbikeControls::right_button);
   t.field("steer_buttons", &MotorbikeControls::steer_buttons);
+  t.field("camera_name", &MotorbikeControls::camera_name);
+  t.field("touch_controls", &MotorbikeControls::touch_controls);
+  t.field("horn_button", &MotorbikeControls::horn_button);
   t.field("keyboard", &MotorbikeControls::keyboard);
   t.field("stick_dead_zone", &MotorbikeControls::stick_dead_zone);
 }
@@ -144,8 +149,30 @@ void MotorbikeControls::release() {
   bike_ = nullptr;
 }
 
+void MotorbikeControls::showTouchControls() {
+  Object* touch = touch_controls.get();
+  const bool want = world().app().mobile();
+  if (touch && touch->activeSelf() != want) touch->setActive(want);
+}
+
+void MotorbikeControls::pressHorn(bool down) {
+  if (down == horn_down_) return;
+  horn_down_ = down;
+  Object* o = horn_button.get();
+  auto* b = o ? o->getComponent<ui::Button>() : nullptr;
+  if (!b) return;
+  if (down && b->interactable()) {
+    b->pointerEnter();
+    b->pointerDown();
+  } else if (!down) {
+    b->pointerUp();
+    b->pointerExit();
+  }
+}
+
 void MotorbikeControls::update() {
   const MotorbikeControlSettings settings = motorbikeControlSettings();
+  showTouchControls();
   tilt_.update(input(), time().deltaTime);
   if (Object* s = steer_buttons.get(); s && s->activeSelf() != (settings.control == 0))
     s->setActive(settings.control == 0);
@@ -160,6 +187,7 @@ void MotorbikeControls::update() {
     bike_ = b;
   }
   if (!b) return;
+  aimCamera(*b);
 
   float throttle = throttle_held_ ? 1.0f : 0.0f;
   float brake = brake_held_ ? 1.0f : 0.0f;
@@ -174,6 +202,7 @@ void MotorbikeControls::update() {
     if (in.getKey(Key::A) || in.getKey(Key::Left)) steer -= 1.0f;
     throttle = std::max(throttle, std::clamp(in.gamepadAxis(GamepadAxis::RightTrigger), 0.0f, 1.0f));
     brake = std::max(brake, std::clamp(in.gamepadAxis(GamepadAxis::LeftTrigger), 0.0f, 1.0f));
+    pressHorn(in.getKey(Key::H) || in.gamepadButton(GamepadButton::Y));
     const float stick = in.gamepadAxis(GamepadAxis::LeftX);
     if (std::isfinite(stick) && std::abs(stick) > stick_dead_zone) steer += stick;
   }
@@ -186,8 +215,18 @@ void MotorbikeControls::update() {
   b->sensibility = settings.sensibility;
 }
 
+void MotorbikeControls::aimCamera(MotorbikePhysicsController& b) {
+  if (camera_name.empty()) return;
+  Object* o = world().find(camera_name);
+  auto* cam = o ? o->getComponent<MotoCamera>() : nullptr;
+  if (!cam || cam->target.get() == &b.object()) return;
+  cam->target = &b.object();
+  cam->snap();
+}
+
 void MotorbikeControls::onDisable() {
   release();
+  pressHorn(false);
   throttle_held_ = brake_held_ = left_held_ = right_held_ = false;
 }
 

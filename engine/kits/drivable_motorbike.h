@@ -20,9 +20,15 @@
 //   - on-screen buttons (scene data, objects with a ui::Button): a finger
 //     entering a button presses it, leaving releases it, so a thumb may
 //     slide from brake to throttle;
+//   - the touch buttons (`touch_controls`) show on a phone (and under
+//     --mobile) only; the other buttons of the panel stay;
 //   - desktop keys: W / Up throttle, S / Down brake, A / Left and D / Right
-//     steer, Space rear brake; gamepad: right trigger throttle, left trigger
-//     brake, left stick steering;
+//     steer, Space rear brake, H the horn (it presses `horn_button`);
+//     gamepad: right trigger throttle, left trigger brake, left stick
+//     steering, Y the horn;
+//   - the camera: the motorbike camera (the active object named
+//     `camera_name`, with MotoCamera) is turned to the ridden bike, so after
+//     getting off one bike and onto another it follows the new one;
 //   - tilt: the device's sideways acceleration (TiltSteering) goes to the
 //     bike every frame; the bike steers by it when the game's control scheme
 //     is 1 (the game tells it through setMotorbikeSettingsHook, as it tells
@@ -78,6 +84,9 @@ class MotorbikeControls : public Behaviour {
   ObjectRef left_button;
   ObjectRef right_button;
   ObjectRef steer_buttons;    // shown with the buttons scheme only (optional)
+  ObjectRef touch_controls;   // the pedals and steering buttons: shown on a phone only (optional)
+  ObjectRef horn_button;      // pressed by the horn key (optional)
+  std::string camera_name = "Camera_Moto";  // the motorbike camera, found by name; "" none
   bool keyboard = true;       // desktop keys and gamepad
   float stick_dead_zone = 0.15f;  // of the gamepad's left stick, -1..1
 
@@ -86,12 +95,16 @@ class MotorbikeControls : public Behaviour {
   float tilt() const { return tilt_.value(); }  // sideways g, + right
 
   void onStart() override;
+  void onEnable() override { showTouchControls(); }
   void update() override;
   void onDisable() override;
 
  private:
   void listen(const ObjectRef& button, const char* field, bool MotorbikeControls::*held);
   MotorbikePhysicsController* findRidden() const;
+  void aimCamera(MotorbikePhysicsController& bike);
+  void showTouchControls();
+  void pressHorn(bool down);
   void release();
 
   Handle<MotorbikePhysicsController> bike_;
@@ -100,6 +113,7 @@ class MotorbikeControls : public Behaviour {
   bool brake_held_ = false;
   bool left_held_ = false;
   bool right_held_ = false;
+  bool horn_down_ = false;
 };
 
 // True while the bike's rider is shown: someone rides it.

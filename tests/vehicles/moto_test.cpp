@@ -22,6 +22,7 @@
 #include "vehicles/buttons_moto.h"
 #include "vehicles/crash_trigger_moto.h"
 #include "vehicles/enter_trigger_moto.h"
+#include "vehicles/player_vehicle_creator.h"
 
 using json = nlohmann::json;
 using engine::Object;
@@ -484,3 +485,46 @@ TEST_F(PanelTest, PauseOpensOnePanelNamedPause) {
 }
 
 }  // namespace
+
+// --- the motorbike templates of the cities ----------------------------------------
+
+TEST_F(MotoTest, TheShowroomMotorbikeAndTheSpareLoadParkedAndOnlyTheOneAtThePlayerMounts) {
+  // The player chose vehicle 10 (the motorbike): with the spare parked in
+  // the city there are two bikes, one at the spawn point, one 8 m away.
+  Player_Vehicle_Creator::vehicle_selected = 10;
+  std::vector<std::string> list;
+  for (int i = 1; i <= 9; ++i) list.push_back("Vehicle_" + std::to_string(i));
+  list.push_back("Player_Vehicle_10");
+  load({object("Ground", {{{"type", "BoxCollider"}, {"size", {200, 1, 200}}}}, {{"position", {0, -0.5, 0}}}),
+        object("Vehicle_Creator", json::array(), {{"position", {0, 0.05, 0}}}),
+        object("Vehicles", {{{"type", "Player_Vehicle_Creator"}, {"vehicles", list}}}),
+        object("Motorbike_Parked", json::array(), {{"template", "Motorbike_Parked"}, {"position", {8, 0.05, 0}}}),
+        object("Player", {{{"type", "CapsuleCollider"}, {"center", {0, 0.9, 0}}, {"radius", 0.3}, {"height", 1.8}}},
+               {{"position", {-20, 0, 0}}})});
+  seconds(1.0f);
+  EXPECT_EQ(engine::Log::count(engine::LogLevel::Error), 0u) << logText();
+  Object* own = world.find("Car_Idle");
+  Object* spare = world.find("Motorbike_Parked");
+  ASSERT_TRUE(own && spare) << logText();
+  for (Object* b : {own, spare}) {
+    SCOPED_TRACE(b->name());
+    auto* bike = b->getComponent<engine::kits::MotorbikePhysicsController>();
+    ASSERT_TRUE(bike);
+    ASSERT_TRUE(bike->rider.get());
+    EXPECT_FALSE(bike->rider->activeSelf()) << "nobody rides a parked bike";
+    EXPECT_GT(b->up().y, 0.99f) << "standing on its wheels";
+    EXPECT_FALSE(bike->crashed());
+    EXPECT_LT(b->findChild("Engine_Sound")->getComponent<engine::AudioSource>()->pitch, 0.01f)
+        << "a standing engine is silent";
+  }
+  world.find("Player")->setPosition(spare->position() + Vec3(1.2f, 0, 0));
+  frames(3);
+  ASSERT_TRUE(Enter_Trigger_Moto::player_on_trigger);
+  Enter_Trigger_Moto::enter_animation = true;
+  frames(1);
+  EXPECT_TRUE(spare->findChild("Mount_Model")->activeSelf());
+  EXPECT_FALSE(own->findChild("Mount_Model")->activeSelf());
+  seconds(0.5f);
+  EXPECT_TRUE(spare->getComponent<engine::kits::MotorbikePhysicsController>()->rider->activeSelf());
+  EXPECT_FALSE(own->getComponent<engine::kits::MotorbikePhysicsController>()->rider->activeSelf());
+}

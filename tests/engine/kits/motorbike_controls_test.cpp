@@ -11,8 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/application.h"
 #include "engine/core/input.h"
 #include "engine/kits/drivable_motorbike.h"
+#include "engine/kits/moto_camera.h"
 #include "engine/ui/button.h"
 #include "moto_fixture.h"
 
@@ -53,9 +55,11 @@ class ControlsTest : public MotoTest {
                              {"brake_button", "Panel/Brake"},
                              {"left_button", "Panel/Steer/LeftArrow"},
                              {"right_button", "Panel/Steer/RightArrow"},
-                             {"steer_buttons", "Panel/Steer"}}},
+                             {"steer_buttons", "Panel/Steer"},
+                             {"touch_controls", "Panel/Touch"},
+                             {"horn_button", "Panel/Horn"}}},
                            {{"children",
-                             {button("Accelerator"), button("Brake"),
+                             {button("Accelerator"), button("Brake"), button("Horn"), object("Touch"),
                               object("Steer", json::array(), {{"children", {button("LeftArrow"), button("RightArrow")}}})}}}));
     world.scenes().addScene("Ride", {{"objects", bikes}});
     ASSERT_TRUE(world.loadSceneNow("Ride"));
@@ -72,6 +76,15 @@ class ControlsTest : public MotoTest {
   MotorbikeControlSettings settings;
   MotorbikeControls* controls = nullptr;
 };
+
+TEST_F(ControlsTest, TheTouchButtonsShowOnAPhoneOnly) {
+  for (bool mobile : {false, true, false}) {
+    world.app().setMobile(mobile);
+    open({bikeData("Bike", 0)});
+    EXPECT_EQ(world.find("Panel")->findChild("Touch")->activeSelf(), mobile);
+    EXPECT_TRUE(world.find("Panel")->findChild("Horn")->activeSelf());
+  }
+}
 
 TEST_F(ControlsTest, SceneDataBuildsTheBikeAroundItsOwnBodyAndRider) {
   open({bikeData("Bike", 0)});
@@ -98,8 +111,9 @@ TEST_F(ControlsTest, BadSceneDataIsReportedWithTheObjectAndTheField) {
   }
 }
 
-TEST_F(ControlsTest, OnlyTheRiddenBikeIsDrivenAndALeftBikeIsHeld) {
-  open({bikeData("Bike_A", 0), bikeData("Bike_B", 6)});
+TEST_F(ControlsTest, OnlyTheRiddenBikeIsDrivenAndFollowedAndALeftBikeIsHeld) {
+  open({bikeData("Bike_A", 0), bikeData("Bike_B", 6),
+        object("Camera_Moto", {{{"type", "Camera"}}, {{"type", "MotoCamera"}, {"target", "Bike_A"}}})});
   buttonNamed("Accelerator")->pointerEnter();  // a thumb slides onto the pedal
   steps(1);
   EXPECT_EQ(controls->bound(), nullptr) << "nobody rides";
@@ -107,6 +121,7 @@ TEST_F(ControlsTest, OnlyTheRiddenBikeIsDrivenAndALeftBikeIsHeld) {
   ride("Bike_B", true);
   steps(1);
   EXPECT_EQ(controls->bound(), bikeNamed("Bike_B"));
+  EXPECT_EQ(world.find("Camera_Moto")->getComponent<MotoCamera>()->target.get(), world.find("Bike_B"));
   EXPECT_EQ(bikeNamed("Bike_B")->throttle, 1.0f);
   EXPECT_EQ(bikeNamed("Bike_A")->throttle, 0.0f);
   buttonNamed("Accelerator")->pointerExit();
@@ -125,6 +140,8 @@ TEST_F(ControlsTest, OnlyTheRiddenBikeIsDrivenAndALeftBikeIsHeld) {
   steps(1);
   EXPECT_EQ(controls->bound(), bikeNamed("Bike_A"));
   EXPECT_EQ(bikeNamed("Bike_A")->throttle, 1.0f);
+  EXPECT_EQ(world.find("Camera_Moto")->getComponent<MotoCamera>()->target.get(), world.find("Bike_A"))
+      << "the camera turned from the bike left to the one ridden now";
   // The panel closing lets go as well.
   world.find("Panel")->setActive(false);
   EXPECT_EQ(bikeNamed("Bike_A")->throttle, 0.0f);
@@ -179,6 +196,24 @@ TEST_F(ControlsTest, KeysAndGamepadRideOnDesktopAndDamagedSettingsSteerByButtons
     EXPECT_EQ(b->steer_input, c.steer);
     world.input().setKey(c.key, false);
   }
+  // The horn key presses the panel's horn button while held.
+  int horn_downs = 0, horn_ups = 0;
+  buttonNamed("Horn")->addListener(ui::ButtonEvent::Down, [&] { ++horn_downs; });
+  buttonNamed("Horn")->addListener(ui::ButtonEvent::Up, [&] { ++horn_ups; });
+  for (GamepadButton pad : {GamepadButton::Count, GamepadButton::Y}) {
+    const bool key = pad == GamepadButton::Count;
+    if (key) world.input().setKey(Key::H, true);
+    else world.input().setGamepadButton(pad, true);
+    steps(3);
+    EXPECT_TRUE(buttonNamed("Horn")->pressed());
+    if (key) world.input().setKey(Key::H, false);
+    else world.input().setGamepadButton(pad, false);
+    steps(1);
+    EXPECT_FALSE(buttonNamed("Horn")->pressed());
+  }
+  EXPECT_EQ(horn_downs, 2);
+  EXPECT_EQ(horn_ups, 2);
+
   world.input().setGamepadAxis(GamepadAxis::RightTrigger, 0.6f);
   world.input().setGamepadAxis(GamepadAxis::LeftX, 0.1f);  // inside the stick's dead zone
   steps(1);

@@ -73,7 +73,7 @@ TEST_P(MotoRide, MountRideCrashIntoTheRoadWorksAndGetOff) {
   if (ride.window && !screenshot_check::haveXvfb()) GTEST_SKIP() << "no xvfb-run";
   const fs::path assets = assetsFor(ride);
   const fs::path lean = dir_ / "lean.png", crash = dir_ / "crash.png";
-  const std::string pedal = "Moto_Hud/Buttons_Moto/";
+  const std::string pedal = "Moto_Hud/Buttons_Moto/Touch/";
   std::string script =
       "frames 3\n"
       "press Button_OK\n"
@@ -119,7 +119,8 @@ TEST_P(MotoRide, MountRideCrashIntoTheRoadWorksAndGetOff) {
       "quit\n";
   // 20 frames a second: the physics still steps at 50 Hz, and a window
   // draws a third as many frames as at 60 (software GL under Xvfb is slow).
-  const std::string args = std::string(ride.window ? "--windowed --resolution 1280x720" : "--headless") +
+  // As on a phone (--mobile): the touch pedals show.
+  const std::string args = std::string(ride.window ? "--windowed --resolution 1280x720" : "--headless") + " --mobile" +
                            " --frame-time 0.05 --seed 3 --assets " + assets.string() + " --scene " + ride.scene;
   const GameResult r = run(args, script, ride.window ? "xvfb-run -a -s '-screen 0 1600x900x24'" : "");
   if (r.output.find("this build has no window") != std::string::npos ||
