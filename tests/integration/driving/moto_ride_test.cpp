@@ -1,12 +1,13 @@
 // The spare motorbike parked beside where the player starts in the city:
-// walk up to it, mount with the motorbike button (it hides for 0.4 s and
-// comes back to dismount), ride down the avenue with the on-screen pedals, lean through
-// an S bend, and run into the road works ("Collider2"): the rider is thrown
-// off, the camera steps its views four times at once and four times about
-// 5 s later, and the kerbs and road (named "Collider") never crash the bike.
-// Then get off. By day headless, the whole run; by night in a window under
-// Xvfb up to the crash, with the lean and the crash kept in docs/screenshots/
-// (a software GL draws each frame: the windowed run stays short).
+// step up to it, mount with the motorbike button (it hides for 0.4 s and
+// comes back to dismount), ride down the avenue, lean through an S bend, and
+// run into the road works ("Collider2"): the rider is thrown off, the camera
+// steps its views four times at once and four times about 5 s later, and the
+// kerbs and road (named "Collider") never crash the bike. Then get off.
+// By day headless with the desktop keys, the whole run; by night by touch
+// (as on a phone) in a window under Xvfb up to the crash, with the lean and
+// the crash kept in docs/screenshots/ (a software GL draws each frame: the
+// windowed run stays short).
 #include <fstream>
 
 #include "../game_process.h"
@@ -22,14 +23,15 @@ namespace fs = std::filesystem;
 struct Ride {
   const char* scene;
   bool window;
+  bool mobile;             // by touch as on a phone, else by desktop keys
   const char* lean_shot;   // docs/screenshots/<name>.png, or null
   const char* crash_shot;
 };
 void PrintTo(const Ride& r, std::ostream* os) { *os << r.scene; }
 
 const Ride kRides[] = {
-    {"City_1", false, nullptr, nullptr},
-    {"City_2", true, "Motorbike_Lean_Night", "Motorbike_Crash_Night"},
+    {"City_1", false, false, nullptr, nullptr},
+    {"City_2", true, true, "Motorbike_Lean_Night", "Motorbike_Crash_Night"},
 };
 
 // Where the city scenes park the spare bike and put the road works.
@@ -73,7 +75,16 @@ TEST_P(MotoRide, MountRideCrashIntoTheRoadWorksAndGetOff) {
   if (ride.window && !screenshot_check::haveXvfb()) GTEST_SKIP() << "no xvfb-run";
   const fs::path assets = assetsFor(ride);
   const fs::path lean = dir_ / "lean.png", crash = dir_ / "crash.png";
+  // By touch (--mobile): the pedals, steering buttons and the motorbike
+  // button; by keys on the desktop: W, A, D and F (which presses the button).
   const std::string pedal = "Moto_Hud/Buttons_Moto/Touch/";
+  auto hold = [&](const char* button, const char* key) {
+    return ride.mobile ? "hold " + pedal + button + "\n" : "key " + std::string(key) + " down\n";
+  };
+  auto release = [&](const char* button, const char* key) {
+    return ride.mobile ? "release " + pedal + button + "\n" : "key " + std::string(key) + " up\n";
+  };
+  const std::string enter_exit = ride.mobile ? "press Hud/Button_Enter_Moto\n" : "key F press\n";
   std::string script =
       "frames 3\n"
       "press Button_OK\n"
@@ -81,47 +92,41 @@ TEST_P(MotoRide, MountRideCrashIntoTheRoadWorksAndGetOff) {
       "teleport Player -43.9 0.05 12.0\n"
       "frames 10\n"
       "expect field Enter_Trigger_Moto.player_on_trigger == true\n"
+      "expect active Hud/Button_Enter_Moto\n"
       "expect object Car_Driving exists\n"
-      "watch Enter_Trigger_Moto.player_on_trigger\n"
-      "press Hud/Button_Enter_Moto\n"
+      "watch Enter_Trigger_Moto.player_on_trigger\n" +
+      enter_exit +
       "wait 0.2\n"
       "expect inactive Hud/Button_Enter_Moto\n"
       "wait 0.4\n"
       "expect active Hud/Button_Enter_Moto\n"
       "expect active Car_Driving/Rider\n"
-      "expect active " + pedal + "Accelerator\n"
-      "expect active Camera_Moto\n"
-      "watch position Car_Driving\n"
-      "hold " + pedal + "Accelerator\n"
-      "wait 1.6\n"
+      "expect active Moto_Hud/Buttons_Moto\n"
+      "expect active Camera_Moto\n" +
+      std::string(ride.mobile ? "expect active " : "expect inactive ") + pedal + "Accelerator\n"
+      "watch position Car_Driving\n" +
+      hold("Accelerator", "W") +
+      "wait 1.6\n" +
       // Off the throttle (full throttle lifts the front wheel), an S bend.
-      "release " + pedal + "Accelerator\n"
-      "hold " + pedal + "Steer/LeftArrow\n"
+      release("Accelerator", "W") + hold("Steer/LeftArrow", "A") +
       "wait 0.5\n";
   if (ride.lean_shot) script += "screenshot " + lean.string() + "\n";
-  script +=
-      "release " + pedal + "Steer/LeftArrow\n"
-      "hold " + pedal + "Steer/RightArrow\n"
-      "wait 0.7\n"
-      "release " + pedal + "Steer/RightArrow\n"
-      "hold " + pedal + "Accelerator\n"
-      "wait 3\n";
+  script += release("Steer/LeftArrow", "A") + hold("Steer/RightArrow", "D") + "wait 0.7\n" +
+            release("Steer/RightArrow", "D") + hold("Accelerator", "W") + "wait 3\n";
   if (ride.crash_shot) script += "screenshot " + crash.string() + "\nquit\n";
-  script +=
-      "release " + pedal + "Accelerator\n"
-      "wait 4\n"
-      "press Hud/Button_Enter_Moto\n"
-      "wait 0.6\n"
-      "expect active Player\n"
-      "expect inactive Rider\n"  // the thrown rider, left where it lies
-      "watch position Player\n"
-      "frames 2\n"
-      "quit\n";
+  script += release("Accelerator", "W") +
+            "wait 4\n" + enter_exit +
+            "wait 0.6\n"
+            "expect active Player\n"
+            "expect inactive Rider\n"  // the thrown rider, left where it lies
+            "watch position Player\n"
+            "frames 2\n"
+            "quit\n";
   // 20 frames a second: the physics still steps at 50 Hz, and a window
   // draws a third as many frames as at 60 (software GL under Xvfb is slow).
-  // As on a phone (--mobile): the touch pedals show.
-  const std::string args = std::string(ride.window ? "--windowed --resolution 1280x720" : "--headless") + " --mobile" +
-                           " --frame-time 0.05 --seed 3 --assets " + assets.string() + " --scene " + ride.scene;
+  const std::string args = std::string(ride.window ? "--windowed --resolution 1280x720" : "--headless") +
+                           (ride.mobile ? " --mobile" : "") + " --frame-time 0.05 --seed 3 --assets " +
+                           assets.string() + " --scene " + ride.scene;
   const GameResult r = run(args, script, ride.window ? "xvfb-run -a -s '-screen 0 1600x900x24'" : "");
   if (r.output.find("this build has no window") != std::string::npos ||
       r.output.find("Cannot open the game window") != std::string::npos)
