@@ -1,5 +1,5 @@
 // The spare motorbike parked beside where the player starts in the city:
-// step up to it, mount with the motorbike button (it hides for 0.4 s and
+// walk up to it, mount with the motorbike button (it hides for 0.4 s and
 // comes back to dismount), ride down the avenue, lean through an S bend, and
 // run into the road works ("Collider2"): the rider is thrown off, the camera
 // steps its views four times at once and four times about 5 s later, and the
@@ -87,10 +87,13 @@ TEST_P(MotoRide, MountRideCrashIntoTheRoadWorksAndGetOff) {
   const std::string enter_exit = ride.mobile ? "press Hud/Button_Enter_Moto\n" : "key F press\n";
   std::string script =
       "frames 3\n"
-      "press Button_OK\n"
-      // Into the entry volume, a step to the right of the parked bike.
-      "teleport Player -43.9 0.05 12.0\n"
-      "frames 10\n"
+      "press Button_OK\n" +
+      // Into the entry volume, a step to the right of the parked bike: by
+      // day walking from the start, down the pavement and across the kerb
+      // lane (the stick is read against the camera, which looks along -x);
+      // the windowed run puts the character there.
+      std::string(ride.window ? "teleport Player -43.9 0.05 12.0\nframes 10\n"
+                              : "move -1 0 6.3\nwait 6.4\nmove 0 1 3.1\nwait 3.3\n") +
       "expect field Enter_Trigger_Moto.player_on_trigger == true\n"
       "expect active Hud/Button_Enter_Moto\n"
       "expect object Car_Driving exists\n"
