@@ -87,14 +87,19 @@ TEST_F(ControlsTest, TheTouchButtonsShowOnAPhoneOnly) {
 }
 
 TEST_F(ControlsTest, SceneDataBuildsTheBikeAroundItsOwnBodyAndRider) {
-  open({bikeData("Bike", 0)});
-  MotorbikePhysicsController* b = bikeNamed("Bike");
-  ASSERT_TRUE(b);
-  EXPECT_EQ(world.find("Bike")->getComponents<RigidBody>().size(), 1u) << "the data's body, not a second one";
-  EXPECT_EQ(b->rider.get(), world.find("Bike")->findChild("Rider"));
-  EXPECT_TRUE(b->front_wheel.get() && b->rear_wheel.get());
-  seconds(1.0f);
-  EXPECT_GT(world.find("Bike")->up().y, 0.99f) << "it stands on its wheels";
+  for (const char* model : {"motorbike", "vehicle_10"}) {  // by name or by showroom slot
+    SCOPED_TRACE(model);
+    Log::clear();
+    open({bikeData("Bike", 0, model)});
+    EXPECT_EQ(Log::count(LogLevel::Error), 0u);
+    MotorbikePhysicsController* b = bikeNamed("Bike");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(world.find("Bike")->getComponents<RigidBody>().size(), 1u) << "the data's body, not a second one";
+    EXPECT_EQ(b->rider.get(), world.find("Bike")->findChild("Rider"));
+    EXPECT_TRUE(b->front_wheel.get() && b->rear_wheel.get());
+    seconds(1.0f);
+    EXPECT_GT(world.find("Bike")->up().y, 0.99f) << "it stands on its wheels";
+  }
 }
 
 TEST_F(ControlsTest, BadSceneDataIsReportedWithTheObjectAndTheField) {
