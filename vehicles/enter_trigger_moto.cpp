@@ -63,8 +63,9 @@ void Enter_Trigger_Moto::onTriggerEnter(const engine::TriggerContact& c) {
 void Enter_Trigger_Moto::onTriggerExit(const engine::TriggerContact& c) {
   if (c.self && c.self->gameObject() != &object()) return;
   if (!c.other_object || c.other_object->name() != kPlayerName) return;
-  player_on_trigger = false;
   player_inside_ = false;
+  // Out of this bike's volume, perhaps still inside another's beside it.
+  player_on_trigger = holder() != nullptr;
   rename(objname::kCarIdle);
 }
 

@@ -110,9 +110,9 @@ json bike(const std::string& name, float x, bool in_template = false) {
 
 class MountTest : public MotoTest {
  protected:
-  void open(int bikes = 1) {
+  void open(int bikes = 1, float b_at = 10) {
     std::vector<json> objects = {bike("Bike_A", 0)};
-    if (bikes > 1) objects.push_back(bike("Bike_B", 10));
+    if (bikes > 1) objects.push_back(bike("Bike_B", b_at));
     objects.push_back(object("Player", {{{"type", "CapsuleCollider"}, {"center", {0, 0.9, 0}}, {"radius", 0.3}, {"height", 1.8}}},
                              {{"position", {-20, 0, 0}}}));
     objects.push_back(object("Walker", {{{"type", "CapsuleCollider"}, {"center", {0, 0.9, 0}}, {"radius", 0.3}, {"height", 1.8}}},
@@ -245,6 +245,18 @@ TEST_F(MountTest, OnlyTheBikeThePlayerIsAtActsOnTheSharedRequests) {
   seconds(0.5f);
   EXPECT_TRUE(player->activeSelf());
   EXPECT_FALSE(shown("Bike_B", "Rider"));
+}
+
+TEST_F(MountTest, WithTwoVolumesOverlappingTheLastOneEnteredIsTheBikeThePlayerIsAt) {
+  open(2, 2.6f);  // the volumes are 3 m wide: they share 0.4 m
+  walkTo(1.3f);   // in both, Bike_A's first
+  walkTo(-0.8f);  // back out of Bike_B's only
+  EXPECT_TRUE(Enter_Trigger_Moto::player_on_trigger) << "still at Bike_A";
+  walkTo(1.3f);   // into Bike_B's again: the latest
+  Enter_Trigger_Moto::enter_animation = true;
+  frames(1);
+  EXPECT_TRUE(shown("Bike_B", "Mount"));
+  EXPECT_FALSE(shown("Bike_A", "Mount"));
 }
 
 TEST_F(MountTest, RequestsNoBikeCanServeAreDropped) {
