@@ -24,8 +24,10 @@ const std::string kPedals = kPanel + "Controls_Buttons/";
 // From the start on the sidewalk: 3.4 s along -x behind the parked car, then
 // 2.3 s towards +z into the entry volume beside its driver's door.
 const std::string kWalkToTheCar =
-    "tap Button_OK\n"
-    "wait 1\n"
+    "wait 0.3\n"
+    "tap Button_OK\n"  // the how-to-play card, shown by now
+    "wait 0.7\n"
+    "expect object Info_Panel absent\n"
     "move 0 1 3.4\n"
     "wait 3.5\n"
     "move 1 0 2.3\n"
