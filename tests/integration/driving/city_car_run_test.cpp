@@ -123,6 +123,23 @@ TEST_F(CityCarRun, WalkInDriveUpTheAvenueTurnAtAJunctionStopAndGetOut) {
       "expect field Buttons_Controller.driving_car == false\n"
       "expect distance Player Car_Driving/Enter_Exit/Enter_Trigger < 1.6\n"
       "wait 0.5\n"
+      // The brake lamps light on "Car_Driving" only: once the player has
+      // walked off (put 6 m away) the car is "Car_Idle" and braking leaves
+      // its lamps at rest.
+      "set Brakelights.braking true\n"
+      "frames 2\n"
+      "expect component Car_Driving/Brakelight_L LensFlare.brightness == 1\n"
+      "set Brakelights.braking false\n"
+      "frames 2\n"
+      "expect component Car_Driving/Brakelight_L LensFlare.brightness == 0.4\n"
+      "teleport Player -31.5 0.2 272\n"
+      "frames 5\n"
+      "expect object Car_Idle exists\n"
+      "expect field Buttons_Controller.player_on_spot == false\n"
+      "set Brakelights.braking true\n"
+      "frames 2\n"
+      "expect component Car_Idle/Brakelight_L LensFlare.brightness == 0.4\n"
+      "expect component Car_Idle/Brakelight_R LensFlare.brightness == 0.4\n"
       "quit\n";
   const GameResult r = run("--headless --mobile --seed 3 --scene City_1", script);
   ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -170,8 +187,20 @@ TEST_F(CityCarRun, WalkInDriveUpTheAvenueTurnAtAJunctionStopAndGetOut) {
   // Out beside the driver's door, which faces the car's left.
   const std::vector<Point> player = track(r, "Player");
   ASSERT_FALSE(player.empty());
-  const Point out = player.back();
+  const double put_away = firstTime(r, [](const json& e) {
+    return e.value("kind", "") == "script" && e.value("do", "") == "teleport";
+  });
+  ASSERT_GT(put_away, 0);
+  const Point out = at(player, put_away - 1e-3);
   EXPECT_LT(std::hypot(out.x - end.x, out.z - end.z), 3.0);
+  // Which way the car faces: from where it was 2 m before it stopped.
+  Point rolling = car.front();
+  for (const Point& p : car)
+    if (std::hypot(p.x - end.x, p.z - end.z) > 2.0) rolling = p;
+  const double fx = end.x - rolling.x, fz = end.z - rolling.z, len = std::hypot(fx, fz);
+  ASSERT_GT(len, 0.5);
+  const double to_the_right = ((out.x - end.x) * fz - (out.z - end.z) * fx) / len;
+  EXPECT_LT(to_the_right, -0.8) << "on the car's left, where the driver's door is";
 }
 
 // Out of the parking strip by tilt alone, at sensitivity 1 and 2: a phone
