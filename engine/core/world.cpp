@@ -102,7 +102,10 @@ void World::runCreation(const std::vector<Object*>& built) {
     const size_t had = o->components_.size();
     for (size_t i = 0; i < had && i < o->components_.size(); ++i) {
       Behaviour* b = o->components_[i].get();
-      if (!b->created_) createBehaviour(b);
+      // The same for one an onCreate on an object before this one added
+      // here (a rig completing its child): created and enabled by attach.
+      if (b->created_) continue;
+      createBehaviour(b);
       if (b->enabled_ && o->active_in_hierarchy_ && !b->destroy_pending_) enableBehaviour(b);
     }
   }

@@ -194,6 +194,31 @@ TEST_F(LifecycleTest, OnlyBehavioursWithStepsAreWalked) {
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "Probe.update"), 1);
 }
 
+// Adds a probe to its child when created, as a rig completes the parts
+// below it (a wheel collider on a wheel) while the scene loads.
+class RigsChild : public engine::Behaviour {
+ public:
+  void onCreate() override {
+    if (engine::Object* wheel = object().findChild("Wheel")) wheel->addComponent<Probe>()->label = "Added";
+  }
+};
+ENGINE_REGISTER(RigsChild) {}
+
+TEST_F(LifecycleTest, ABehaviourAddedToAnotherObjectOfTheSameLoadIsEnabledOnce) {
+  // The child is created after its parent in the same walk: by then the
+  // probe added to it has had its callbacks from attach.
+  const nlohmann::json rigged = {{"name", "Rigged"},
+                                 {"components", {{{"type", "RigsChild"}}}},
+                                 {"children", {{{"name", "Wheel"}, {"components", {{{"type", "Probe"}, {"label", "Own"}}}}}}}};
+  world.scenes().addScene("S", {{"objects", {rigged}}});
+  ASSERT_TRUE(world.loadSceneNow("S"));
+  world.frame(1 / 60.f);
+  const Lines& j = journal();
+  for (const char* call : {"Probe.create", "Probe.enable", "Added.start", "Own.create", "Own.enable", "Own.start"})
+    EXPECT_EQ(std::count(j.begin(), j.end(), call), 1) << call;
+  EXPECT_EQ(world.find("Wheel")->getComponents<Probe>().size(), 2u);
+}
+
 TEST_F(LifecycleTest, ApplicationPauseReachesActiveBehaviours) {
   world.createObject("A")->addComponent<Probe>()->label = "A";
   engine::Object* off = world.createObject("B");

@@ -1,8 +1,8 @@
 // The character on foot in "City_1", headless, driven like a player with the
 // move axes and the buttons: a walk of 50 m along the sidewalk and a run
 // across a street over both kerbs, a jump onto a kerb, crouching and a roll,
-// the plaza's ramp at the sloped walking speed, and a walk off the quay into
-// the water.
+// the plaza's ramp at the sloped walking speed, a walk off the quay into
+// the water, and a ride on one of the vehicles parked by the start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,10 +50,10 @@ class WalkRun : public gamerun::GameProcess {
     return "move " + std::to_string(mx) + " " + std::to_string(my) + "\n";
   }
 
-  static std::vector<Point> positions(const GameResult& r) {
+  static std::vector<Point> positions(const GameResult& r, const std::string& object = "Player") {
     std::vector<Point> out;
     for (const json& e : r.trace)
-      if (e.value("kind", "") == "position" && e.value("object", "") == "Player")
+      if (e.value("kind", "") == "position" && e.value("object", "") == object)
         out.push_back({e["time"].get<double>(), e["x"].get<double>(), e["y"].get<double>(), e["z"].get<double>()});
     return out;
   }
@@ -155,6 +155,106 @@ TEST_F(WalkRun, WalkingOffTheQuayIntoTheWaterKillsWithLifeBarAtZero) {
                              "expect field LifeBar.life == 0\n";
   const GameResult r = run("--headless --scene City_1 --seconds 9", script);
   EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+// The vehicles the character may ride stand in the parking strip across the
+// avenue from the start (its southbound side, clear of the player's car and
+// the lanes it drives up), in every city scene.
+struct ParkedVehicle {
+  const char* name;
+  double x, z;
+};
+constexpr ParkedVehicle kParked[] = {
+    {"Parked_Sedan", -60.5, 27.6}, {"Parked_Motorcycle", -60.5, 33.0}, {"Parked_Hatchback", -60.5, 37.8}};
+
+class ParkedVehicles : public gamerun::GameProcess, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ParkedVehicles, StandOnTheirWheelsWhereTheyAreParkedAShortWalkFromTheStart) {
+  std::string script = "frames 2\nwait 3\n";
+  for (const ParkedVehicle& v : kParked) {
+    // Settled on the springs (the root sits at road level), not rolled off.
+    script += "expect position " + std::string(v.name) + " near " + std::to_string(v.x) + " 0 " +
+              std::to_string(v.z) + " 0.15\n";
+    script += "expect distance " + std::string(v.name) + " Player < 30\n";
+  }
+  const GameResult r = run(std::string("--headless --scene ") + GetParam() + " --seconds 4", script);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cities, ParkedVehicles, ::testing::Values("City_1", "City_2", "City_Day", "City_Night"));
+
+TEST_F(WalkRun, WalkToAParkedSedanGetOnRideFiftyMetresAndGetOffBesideIt) {
+  // West across the avenue behind the player's car, then north into the
+  // sedan's entry volume from the road. Riding, the move axes are the
+  // vehicle's own (x steers, y is the throttle): full left lock pulls out of
+  // the parking strip, opposite lock straightens up in the lane, then
+  // straight on south down the avenue.
+  const std::string script =
+      "frames 2\n"
+      "watch position Player\n"
+      "watch position Parked_Sedan\n" +
+      moveToward(-1, 0) + "wait 14.5\n" + moveToward(0, 1) +
+      "wait 3.5\n"
+      "move 0 0\n"
+      "wait 0.3\n"
+      "expect component Player ThirdPersonController.ToEnterVehicle == true\n"
+      "key F press\n"
+      "frames 2\n"
+      "expect component Player ThirdPersonController.IsDriving == true\n"
+      "move -1 0.6\n"
+      "wait 2.8\n"
+      "move 1 0.6\n"
+      "wait 1.4\n"
+      "move 0 1\n"
+      "wait 3.5\n"
+      "move 0 0\n"
+      "key E down\n"  // the brake
+      "wait 3\n"
+      "key E up\n"
+      "key F press\n"
+      "frames 3\n"
+      "expect component Player ThirdPersonController.IsDriving == false\n"
+      "expect component Player ThirdPersonController.IsDead == false\n"
+      "wait 1\n";
+  const GameResult r = run("--headless --scene City_1 --seconds 36", script);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto car = positions(r, "Parked_Sedan"), me = positions(r);
+  ASSERT_GE(car.size(), 2u);
+  ASSERT_GE(me.size(), 2u);
+  const Point& parked = car.front();
+  const Point& stopped = car.back();
+  EXPECT_GE(std::hypot(stopped.x - parked.x, stopped.z - parked.z), 50.0) << "rode 50 m";
+  // The avenue's centre line is at x = -51; the parked cars of this side
+  // stand at -60.5.
+  EXPECT_LT(stopped.x, -51.0) << "kept to the southbound half of the avenue";
+  EXPECT_GT(stopped.x, -58.5) << "out of the parking strip, clear of the parked cars";
+  // The heading while braking, for the side it is left on: from 1.5 s
+  // before it came to rest (the trace goes on with millimetre creeps).
+  double rest_t = stopped.t;
+  for (auto q = car.rbegin(); q != car.rend() && std::hypot(q->x - stopped.x, q->z - stopped.z) < 0.1; ++q)
+    rest_t = q->t;
+  const Point* before = &car.front();
+  for (const Point& q : car)
+    if (q.t <= rest_t - 1.5) before = &q;
+  const double fx = stopped.x - before->x, fz = stopped.z - before->z, fn = std::hypot(fx, fz);
+  ASSERT_GT(fn, 1.0) << "still rolling 1.5 s before it stopped";
+  double farthest_from_car = 0.0, lowest = 1.0;
+  size_t k = 0;
+  for (const Point& q : me) {
+    // The car's last traced position at or before this point of the ride.
+    while (k + 1 < car.size() && car[k + 1].t <= q.t) ++k;
+    if (q.t < rest_t && std::hypot(car[k].x - parked.x, car[k].z - parked.z) > 0.5)
+      farthest_from_car = std::max(farthest_from_car, std::hypot(q.x - car[k].x, q.z - car[k].z));
+    lowest = std::min(lowest, q.y);
+  }
+  EXPECT_LT(farthest_from_car, 1.5) << "carried on the seat all the ride";
+  EXPECT_GT(lowest, -0.1) << "never below the road";
+  // Off to the car's left, on the road beside it.
+  const Point& off = me.back();
+  const double left_x = -fz / fn, left_z = fx / fn;
+  EXPECT_GT((off.x - stopped.x) * left_x + (off.z - stopped.z) * left_z, 0.6) << "on its left";
+  EXPECT_LT(std::hypot(off.x - stopped.x, off.z - stopped.z), 2.0);
+  EXPECT_NEAR(off.y, 0.0, 0.05);
 }
 
 }  // namespace
