@@ -17,35 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
-#include "engine/core/world.h"
+#include "bench_vehicles.h"
 #include "engine/kits/car_physics_controller.h"
 #include "engine/kits/drivable_car.h"
-#include "engine/physics/physics.h"
-#include "engine/render/content/vehicles.h"
 
 namespace {
 
 using namespace engine;
 using kits::CarPhysicsController;
 
-WorldOptions assetOptions() {
-  WorldOptions o;
-  o.assets_dir = STREETHEAT_ASSETS_DIR;
-  return o;
-}
-
-struct Track {
-  World world{assetOptions()};
-  explicit Track(float length = 24000.0f) {
-    Log::setEcho(false);
-    installPhysics(world);
-    Object* ground = world.createObject("Ground");
-    ground->setPosition({0, -0.5f, 0});
-    ground->addComponent<BoxCollider>()->size = Vec3(400, 1, length);
-  }
-  void step() { world.frame(world.time().fixedDeltaTime); }
-  float dt() const { return world.time().fixedDeltaTime; }
+// A straight 400 m wide road, `length` long, centred on the origin.
+struct Track : benchvehicles::FlatGround {
+  explicit Track(float length = 24000.0f) : FlatGround(Vec3(0.0f), 400.0f, length) {}
 };
 
 void BM_CarFigures(benchmark::State& state) {

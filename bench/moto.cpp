@@ -13,50 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/file_system.h"
-#include "engine/core/log.h"
-#include "engine/core/world.h"
+#include "bench_vehicles.h"
 #include "engine/kits/motorbike_physics_controller.h"
-#include "engine/physics/physics.h"
-#include "engine/render/content/looks.h"
-#include "engine/render/content/vehicles.h"
 
 namespace {
 
 using namespace engine;
 using engine::kits::MotorbikePhysicsController;
 
-WorldOptions options() {
-  WorldOptions o;
-  o.assets_dir = STREETHEAT_ASSETS_DIR;
-  return o;
-}
-
-struct Road {
-  World world{options()};
+// A 4 km straight road ahead of the bikes, side by side 6 m apart.
+struct Road : benchvehicles::FlatGround {
   std::vector<MotorbikePhysicsController*> bikes;
   int frame_count = 0;
 
-  Road(int bikes_count, bool riders) {
-    Log::setEcho(false);
-    installPhysics(world);
-    Object* ground = world.createObject("Ground");
-    ground->setPosition({0, -0.5f, 1900});
-    ground->addComponent<BoxCollider>()->size = {200, 1, 4000};
-    kits::MotorbikeTuning tuning;
-    std::string error;
-    kits::loadMotorbikeTuning(FileSystem::real(), std::string(STREETHEAT_ASSETS_DIR) + "/vehicles/motorbike.json",
-                              "motorbike", tuning, error);
-    PersonLookData look;
-    for (int i = 0; i < bikes_count; ++i) {
-      Object* root = kits::buildMotorbike(world, *findVehicle("motorbike"), tuning, riders ? &look : nullptr);
-      root->setPosition({float(i) * 6.0f - 12.0f, 0, 0});
-      bikes.push_back(root->getComponent<MotorbikePhysicsController>());
-    }
+  Road(int bikes_count, bool riders) : FlatGround(Vec3(0, 0, 1900), 200.0f, 4000.0f) {
+    for (int i = 0; i < bikes_count; ++i)
+      bikes.push_back(benchvehicles::spawnMotorbike(world, Vec3(float(i) * 6.0f - 12.0f, 0, 0), Quat(1, 0, 0, 0), riders));
     for (int i = 0; i < 25; ++i) frame();  // settled on the springs
   }
   void frame() {
-    world.frame(world.time().fixedDeltaTime);
+    step();
     ++frame_count;
   }
   // Cruising at about 15 m/s, weaving every 2 s.
