@@ -71,4 +71,66 @@ INSTANTIATE_TEST_SUITE_P(City, CityCarShots,
                          ::testing::Values(Shots{"Day", "City_1"}, Shots{"Night", "City_2"}),
                          [](const auto& info) { return std::string(info.param.when); });
 
+struct Screen {
+  const char* aspect;
+  int w, h;
+};
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.aspect; }
+
+class CarControlsWithBanner : public GameProcess, public ::testing::WithParamInterface<Screen> {};
+
+// The driving controls as a phone shows them with the advertising banner
+// over the top: from the boot scene through the loader into the day city,
+// into the car by touch and off on the accelerator. Kept as
+// docs/screenshots/Car_Controls_Banner_<aspect>.png.
+TEST_P(CarControlsWithBanner, TheDrivingControlsUnderTheBanner) {
+  if (!screenshot_check::haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed: no window for screenshots";
+  const Screen& s = GetParam();
+  const fs::path shot = dir_ / "banner.png";
+  const std::string script =
+      "wait 3.2\n"
+      "expect scene MainMenu\n"
+      "set Controller.time_selected 1\n"
+      "load Loading\n"
+      "wait 2.5\n"
+      "expect scene City_1\n"
+      "press TestAd_Close\n"  // the interstitial
+      "wait 0.3\n"
+      "press Button_OK\n"
+      "wait 0.3\n"
+      "expect active TestAd_Banner\n"
+      "teleport Player -43.24 0.15 24.4\n"
+      "wait 0.5\n"
+      "tap Hud/Button_Enter_Car\n"
+      "wait 2.2\n"
+      "expect field Buttons_Controller.driving_car == true\n"
+      "hold-touch Hud/Buttons_Car/Buttons_Driving/Touch/Controls_Buttons/Accelerator 1.8\n"
+      "wait 1.6\n"
+      "expect active TestAd_Banner\n"
+      "expect active Hud/Button_Enter_Car\n"
+      "screenshot " + shot.string() + "\n"
+      "quit\n";
+  const std::string ads = std::string(" --ads-config ") + STREETHEAT_ASSETS_DIR + "/config/ads_tour.json ";
+  const GameResult r = run("--windowed --mobile --frame-time 0.05 --seed 3" + ads + "--resolution " +
+                               std::to_string(s.w) + "x" + std::to_string(s.h),
+                           script, "xvfb-run -a -s '-screen 0 1600x900x24'");
+  if (r.output.find("Cannot open the game window") != std::string::npos)
+    GTEST_SKIP() << "no renderer available: " << r.output;
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_TRUE(fs::exists(shot)) << r.output;
+  const screenshot_check::ImageStats st = screenshot_check::measure(shot);
+  EXPECT_EQ(st.width, s.w);
+  EXPECT_EQ(st.height, s.h);
+  EXPECT_GT(st.luminance_spread, 12.0) << "nearly one brightness: a blank frame?";
+  EXPECT_GT(st.colours, 150u) << "few colours: a blank frame?";
+  const fs::path folder = fs::path(STREETHEAT_SOURCE_DIR) / "docs" / "screenshots";
+  fs::create_directories(folder);
+  fs::copy_file(shot, folder / ("Car_Controls_Banner_" + std::string(s.aspect) + ".png"),
+                fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phone, CarControlsWithBanner,
+                         ::testing::Values(Screen{"16x9", 1280, 720}, Screen{"20x9", 1600, 720}),
+                         [](const auto& info) { return std::string(info.param.aspect); });
+
 }  // namespace
