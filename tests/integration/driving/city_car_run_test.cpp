@@ -251,4 +251,33 @@ TEST_F(CityCarRun, ATiltTurnsTheCarMoreAtSensitivityTwoAndAFlatPhoneDoesNot) {
   EXPECT_LE(turned[1], turned[0]);
 }
 
+// On the desktop the enter-vehicle button of the third-person input (F, a
+// gamepad's Y) presses the shown enter/exit button: in, a short drive on the
+// keyboard's throttle, out again.
+TEST_F(CityCarRun, TheEnterVehicleKeyOrPadButtonGetsInAndOut) {
+  for (const char* press : {"key F press", "pad y press"}) {
+    SCOPED_TRACE(press);
+    const std::string script = kWalkToTheCar + std::string(press) +
+                               "\n"
+                               "wait 0.9\n"
+                               "expect field Buttons_Controller.driving_car == true\n"
+                               "expect inactive Player\n"
+                               "watch position Car_Driving\n"
+                               "hold-key W 1.5\n"
+                               "wait 2\n" +
+                               press +
+                               "\n"
+                               "wait 0.8\n"
+                               "expect field Buttons_Controller.driving_car == false\n"
+                               "expect active Player\n"
+                               "expect active CamPivot\n"
+                               "quit\n";
+    const GameResult r = run("--headless --seed 3 --scene City_1", script);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<Point> car = track(r, "Car_Driving");
+    ASSERT_FALSE(car.empty());
+    EXPECT_GT(car.back().z - car.front().z, 3.0) << "driven forward on W";
+  }
+}
+
 }  // namespace
