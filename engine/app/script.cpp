@@ -725,7 +725,10 @@ Script::State Script::runExpect(const Command& c, World& world) {
     return State::Running;
   }
   if (what == "active" || what == "inactive") {
-    Object* o = findScriptObject(world, w[2], true);
+    // An active object of that name wins over inactive ones ("Touch" in the
+    // on-foot panel while the motorbike panel's "Touch" is hidden).
+    Object* o = object(w[2]);
+    if (!o) o = findScriptObject(world, w[2], true);
     if (!o) return fail(c, "expected an " + what + " object '" + w[2] + "', there is none");
     if (what == "active" && !o->activeInHierarchy())
       return fail(c, "expected '" + w[2] + "' active, it is inactive (" + o->path() + ")");

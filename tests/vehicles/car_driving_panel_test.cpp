@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio.h"
 #include "engine/core/application.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -230,10 +231,20 @@ TEST_F(CarDrivingPanelTest, OnTheDesktopKeysDriveAndHonkAndTheTouchButtonsAreHid
 
 TEST_F(CarDrivingPanelTest, InTheCityGettingInSwitchesToTheCarCameraAndGettingOutSwitchesBack) {
   world.app().setMobile(true);
+  engine::AudioOptions silent;
+  silent.device = engine::AudioDeviceKind::Null;
+  silent.warm_up_clips = false;
+  engine::AudioSystem& audio = engine::installAudio(world, silent);
+  // The sounds are heard where the camera that is shown stands.
+  auto listenerOn = [&](engine::Object* camera) {
+    return audio.activeListener() && camera && audio.activeListener()->gameObject() == camera;
+  };
   ASSERT_TRUE(world.loadSceneNow("City_1")) << logText();
   seconds(0.6f);  // past the mode switch's look-up of the driving controls
   auto activeCameras = [&] { return world.findObjectsOfType<engine::Camera>().size(); };
   EXPECT_EQ(activeCameras(), 1u) << "on foot: the character's camera";
+  engine::Object* foot_camera = world.findPath("CamPivot/Main Camera");
+  EXPECT_TRUE(listenerOn(foot_camera)) << "on foot: the character's camera hears";
   // Walk into the entry volume of the player's parked car.
   const auto cars = world.findObjectsOfType<Player_EnterExit_Controller>();
   ASSERT_FALSE(cars.empty());
@@ -257,6 +268,7 @@ TEST_F(CarDrivingPanelTest, InTheCityGettingInSwitchesToTheCarCameraAndGettingOu
   EXPECT_TRUE(cam->activeInHierarchy());
   EXPECT_EQ(activeCameras(), 1u) << "driving: the car camera alone";
   EXPECT_EQ(engine::Camera::main(world), cam->getComponent<engine::Camera>());
+  EXPECT_TRUE(listenerOn(cam)) << "driving: the car camera hears";
   ASSERT_NE(world.find("Buttons_Driving"), nullptr);
   world.find("Buttons_Driving")->findChild("Touch/Controls_Buttons/Accelerator")->getComponent<engine::ui::Button>()->pointerEnter();
   seconds(1.5f);
@@ -267,6 +279,7 @@ TEST_F(CarDrivingPanelTest, InTheCityGettingInSwitchesToTheCarCameraAndGettingOu
   EXPECT_FALSE(Buttons_Controller::driving_car);
   EXPECT_FALSE(cam->activeInHierarchy());
   EXPECT_EQ(activeCameras(), 1u) << "on foot again: the character's camera";
+  EXPECT_TRUE(listenerOn(foot_camera)) << "on foot again: the character's camera hears";
   EXPECT_TRUE(controls->car()->handbrake) << "the car left behind holds still";
 }
 
