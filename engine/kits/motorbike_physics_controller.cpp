@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +97,7 @@ bool readMotorbikeTuning(FieldReader s, MotorbikeTuning& out, LoadContext& ctx) 
       {"crash_lean_deg", &MotorbikeTuning::crash_lean_deg, {10, 90}},
       {"wheelie_limit_deg", &MotorbikeTuning::wheelie_limit_deg, {0, 80}},
       {"stoppie_limit_deg", &MotorbikeTuning::stoppie_limit_deg, {0, 80}},
+      {"steer_front_load", &MotorbikeTuning::steer_front_load, {0, 0.9}},
       {"crash_impulse", &MotorbikeTuning::crash_impulse, {1, 1e6}},
       {"rider_throw_up", &MotorbikeTuning::rider_throw_up, {0, 20}},
       {"rider_mass", &MotorbikeTuning::rider_mass, {0, 500}},
@@ -344,6 +346,7 @@ void MotorbikePhysicsController::driveStep(float dt, float wheel_rpm) {
   // suspension squatting, and the drive stays).
   if (!front_->isGrounded() && rear_->isGrounded())
     drive *= std::clamp((t.wheelie_limit_deg - pitch_deg_) / 6.0f, 0.0f, 1.0f);
+  drive = std::min(drive, steeringDriveLimit());
   rear_->motor_torque = drive;
   front_->motor_torque = 0.0f;
 
@@ -359,6 +362,37 @@ void MotorbikePhysicsController::driveStep(float dt, float wheel_rpm) {
     front_->brake_torque = std::max(front_->brake_torque, 300.0f);
     rear_->brake_torque = std::max(rear_->brake_torque, 300.0f);
   }
+}
+
+float MotorbikePhysicsController::steeringDriveLimit() const {
+  // The share of the front's standing load kept, growing with the steering
+  // over its first quarter (a straight run may still wheelie).
+  const float keep = tuning.steer_front_load * std::clamp(std::abs(steer_) / 0.25f, 0.0f, 1.0f);
+  if (keep <= 0.0f) return std::numeric_limits<float>::infinity();
+  WheelHit hit;
+  if (!rear_->getGroundHit(hit)) return std::numeric_limits<float>::infinity();
+  // A drive force F at the rear contact moves F h / L of the weight off the
+  // front (h the centre of mass over the contact, L the wheelbase); the
+  // front stands under W a / L (a from the rear contact to the centre of
+  // mass along the heading). Keeping `keep` of it: F <= (1 - keep) W a / h.
+  const RigidBody& b = *body_.get();
+  const Vec3 com = b.worldCenterOfMass() - hit.point;
+  Vec3 flat = object().forward();
+  flat.y = 0.0f;
+  if (glm::length(flat) < 1e-3f) return std::numeric_limits<float>::infinity();
+  flat = glm::normalize(flat);
+  const float a = std::max(0.0f, glm::dot(com, flat));
+  const float h = std::max(0.1f, com.y);
+  const float weight = b.mass * kGravity;
+  const float limit = (1.0f - keep) * weight * a / h * rear_->radius;
+  // The static sum misses the pitch the suspension and the lean add: the
+  // front wheel's own load, as it stands, takes the drive down further when
+  // it falls under the share kept (to nothing with the wheel in the air, so
+  // the nose comes down and the tyre bites).
+  const float wanted = keep * weight * a / std::max(0.3f, wheelbase_);
+  WheelHit front;
+  const float load = front_->getGroundHit(front) ? front.force : 0.0f;
+  return limit * std::clamp(load / std::max(1.0f, wanted), 0.0f, 1.0f);
 }
 
 void MotorbikePhysicsController::balanceStep(float dt) {

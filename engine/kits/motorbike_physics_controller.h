@@ -17,7 +17,9 @@
 //   - A wheelie is held under wheelie_limit_deg: the drive fades as the nose
 //     nears the limit and the nose-up spin is taken away past it. A stoppie
 //     (rear wheel up under the front brake) is held under stoppie_limit_deg
-//     the same way, by easing the front brake.
+//     the same way, by easing the front brake. While the rider steers, the
+//     drive stays under the torque that would lift the front wheel at all
+//     (steer_front_load), so a turn at full throttle keeps its front tyre.
 //   - A crash (a contact impulse above crash_impulse N*s, a lean past
 //     crash_lean_deg, or the rider's `crashed` flag set from outside) switches
 //     the stabilisation, the drive and the steering off: the bike falls over,
@@ -104,6 +106,11 @@ struct MotorbikeTuning {
   float crash_lean_deg = 70.0f;     // a lean past this is a fall
   float wheelie_limit_deg = 14.0f;  // nose up, front wheel in the air
   float stoppie_limit_deg = 6.0f;   // nose down, rear wheel in the air (hard front braking)
+  // While steering, the drive is held under the torque that would lift the
+  // front wheel, leaving it this share of its standing load (0..0.9): a
+  // front tyre in the air cannot turn the bike, so full throttle and full
+  // steering together turn about as tightly as part throttle does.
+  float steer_front_load = 0.4f;
   // --- crash ---
   float crash_impulse = 1400.0f;    // N*s of one contact (about 17 km/h into a wall)
   float rider_throw_up = 1.5f;      // m/s upward given to the thrown rider
@@ -186,6 +193,7 @@ class MotorbikePhysicsController : public Behaviour {
   void steerStep(float dt);
   void driveStep(float dt, float wheel_rpm);
   void balanceStep(float dt);
+  float steeringDriveLimit() const;  // N*m at the rear wheel
   void placeVisual(WheelCollider* w, Object* visual);
 
   WheelCollider* front_ = nullptr;

@@ -180,6 +180,53 @@ TEST_F(MotoTest, SteeringLimitFallsWithSpeed) {
   EXPECT_LE(std::abs(bike->lean()), bike->tuning.max_lean_deg + 3.0f);
 }
 
+// A phone rider floors the throttle and steers at once: the front tyre must
+// stay on the road (a wheelie under full drive used to lift it, and the bike
+// then went straight on), so the turn is about as tight as at half throttle.
+TEST_F(MotoTest, TurnsAtFullThrottleAboutAsTightlyAsAtHalfThrottle) {
+  struct Run {
+    float radius;        // m, distance travelled / heading turned
+    float front_down;    // share of the steps with the front wheel on the road
+  };
+  auto ride = [&](float speed, float throttle) {
+    makeBike();
+    seconds(0.5f);
+    bike->throttle = 1.0f;
+    while (bike->speed() < speed) steps(1);
+    bike->throttle = throttle;
+    bike->steer_input = -1.0f;
+    const Vec3 heading0 = root().forward();
+    Vec3 last = root().position();
+    float travelled = 0.0f;
+    int front_down = 0;
+    const int n = 60;  // 1.2 s
+    for (int i = 0; i < n; ++i) {
+      steps(1);
+      travelled += glm::length(root().position() - last);
+      last = root().position();
+      WheelCollider* front = bike->front_wheel.get()->getComponent<WheelCollider>();
+      if (front->isGrounded()) ++front_down;
+    }
+    EXPECT_FALSE(bike->crashed());
+    const float turned = std::asin(std::clamp(glm::cross(heading0, root().forward()).y, -1.0f, 1.0f));
+    EXPECT_LT(turned, 0.0f) << "left steering turns left";
+    const Run run{travelled / std::max(1e-3f, std::abs(turned)), float(front_down) / float(n)};
+    world.destroy(&root());
+    steps(1);
+    return run;
+  };
+  for (const float speed : {10.0f, 20.0f}) {
+    SCOPED_TRACE("at " + std::to_string(speed) + " m/s");
+    const Run half = ride(speed, 0.5f);
+    const Run full = ride(speed, 1.0f);
+    // The run up at full throttle may start with the nose up: it comes down
+    // within a few steps of steering.
+    EXPECT_GE(full.front_down, 0.85f);
+    EXPECT_LT(full.radius, 1.25f * half.radius) << "full throttle " << full.radius << " m, half "
+                                                << half.radius << " m";
+  }
+}
+
 TEST_F(MotoTest, BrakesStopTheBikeAndABrakeFromAStandstillBacksItUp) {
   makeBike();
   seconds(0.5f);

@@ -110,12 +110,13 @@ TEST_P(MotoRide, MountRideCrashIntoTheRoadWorksAndGetOff) {
       "watch position Car_Driving\n" +
       hold("Accelerator", "W") +
       "wait 1.6\n" +
-      // Off the throttle (full throttle lifts the front wheel), an S bend.
-      release("Accelerator", "W") + hold("Steer/LeftArrow", "A") +
-      "wait 0.5\n";
+      // An S bend with the throttle still floored, as a phone rider does.
+      hold("Steer/LeftArrow", "A") +
+      "wait 0.3\n";
+  // The lean shot late in the right-hand half, the lean built up.
+  script += release("Steer/LeftArrow", "A") + hold("Steer/RightArrow", "D") + "wait 0.9\n";
   if (ride.lean_shot) script += "screenshot " + lean.string() + "\n";
-  script += release("Steer/LeftArrow", "A") + hold("Steer/RightArrow", "D") + "wait 0.7\n" +
-            release("Steer/RightArrow", "D") + hold("Accelerator", "W") + "wait 3\n";
+  script += release("Steer/RightArrow", "D") + "wait 3\n";
   if (ride.crash_shot) script += "screenshot " + crash.string() + "\nquit\n";
   script += release("Accelerator", "W") +
             "wait 4\n" + enter_exit +
