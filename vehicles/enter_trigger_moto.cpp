@@ -1,5 +1,8 @@
 #include "vehicles/enter_trigger_moto.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/world.h"
@@ -7,6 +10,7 @@
 #include "engine/kits/motorbike_rider.h"
 #include "engine/physics/collider.h"
 #include "state/game_names.h"
+#include "vehicles/buttons_controller.h"
 
 ENGINE_REGISTER(Enter_Trigger_Moto) {
   t.field("player", &Enter_Trigger_Moto::player);
@@ -110,10 +114,7 @@ engine::Sequence Enter_Trigger_Moto::Enter_Animation() {
     entering_exiting_moto = true;
     player_on_trigger = false;  // the button hides
     ridden_ = true;
-    if (engine::Object* p = player.get()) {
-      p->setActive(false);
-      p->setParent(&object(), true);
-    }
+    if (engine::Object* p = player.get()) hang(*p);
     setActive(animation_enter_moto, true);
     co_await engine::wait(kAnimationTime);
     setActive(animation_enter_moto, false);
@@ -132,8 +133,8 @@ engine::Sequence Enter_Trigger_Moto::Exit_Animation() {
     setActive(animation_exit_moto, true);
     co_await engine::wait(kAnimationTime);
     setActive(animation_exit_moto, false);
+    follow();
     if (engine::Object* p = player.get()) {
-      p->setParent(nullptr, true);
       p->setActive(true);
       p->setEulerAngles({0.0f, p->eulerAngles().y, 0.0f});
     }
@@ -144,9 +145,58 @@ engine::Sequence Enter_Trigger_Moto::Exit_Animation() {
   player_on_trigger = true;
 }
 
+void Enter_Trigger_Moto::hang(engine::Object& p) {
+  if (p.parent()) p.setParent(nullptr, true);
+  hung_position_ = object().inverseTransformPoint(p.position());
+  hung_rotation_ = glm::inverse(object().rotation()) * p.rotation();
+  p.setActive(false);
+}
+
+void Enter_Trigger_Moto::follow() {
+  engine::Object* p = player.get();
+  if (!ridden_ || !p || p->activeSelf()) return;
+  p->setPositionAndRotation(object().transformPoint(hung_position_), object().rotation() * hung_rotation_);
+}
+
+void Enter_Trigger_Moto::lateUpdate() { follow(); }
+
+void Enter_Trigger_Moto::standBeside() {
+  follow();
+  ridden_ = false;
+  player_inside_ = false;
+  if (engine::Object* r = riderObject()) r->setActive(false);
+  engine::Object* p = player.get();
+  if (p && !p->activeSelf()) {
+    const engine::Object& bike = object().root() ? *object().root() : object();
+    engine::Vec3 ahead = bike.forward();
+    ahead.y = 0.0f;
+    ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : engine::kForward;
+    const engine::Vec3 right = glm::cross(engine::kUp, ahead);
+    // Where it got on, kept clear of the bike's line (left when it stood on
+    // it) and within a metre of its middle along it; on the bike's ground.
+    const engine::Vec3 from_bike = p->position() - bike.position();
+    float side = glm::dot(from_bike, right);
+    if (std::abs(side) < 0.9f) side = side > 0.0f ? 0.9f : -0.9f;
+    side = std::clamp(side, -2.0f, 2.0f);
+    const float along = std::clamp(glm::dot(from_bike, ahead), -1.0f, 1.0f);
+    engine::Vec3 at = bike.position() + right * side + ahead * along;
+    at.y = bike.position().y;
+    p->setPositionAndRotation(at, glm::angleAxis(std::atan2(ahead.x, ahead.z), engine::kUp));
+    p->setActive(true);
+  }
+  if (Buttons_Controller::driving_moto) Buttons_Controller::exit_moto = true;
+  player_on_trigger = holder() != nullptr;
+}
+
 void Enter_Trigger_Moto::onDisable() {
   // Its sequences stop with the object: nothing stays half-way busy.
   entering_exiting_moto = false;
+  // Taken away with the player on it (or getting on or off): the player is
+  // put back on its feet beside it, on foot again.
+  if (ridden_) {
+    standBeside();
+    return;
+  }
   // A bike taken away while the player stands at it: nobody mounts it.
   if (player_inside_ && !ridden_) {
     player_inside_ = false;

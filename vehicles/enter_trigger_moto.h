@@ -3,10 +3,18 @@
 // walking in may mount the bike (the motorbike button shows), and the
 // mounting and dismounting sequences of the rider.
 //
-// Mounting hangs the deactivated character under this volume, plays the
-// mounting model for 0.3 s, then shows the seated rider; dismounting plays
-// the other way and stands the character up where it got on (upright, its
-// heading kept). Either ends 0.1 s later by showing the button again.
+// Mounting hangs the deactivated character on this volume (it keeps its
+// place beside the bike and follows it every frame, but stays a top-level
+// object, so taking the bike away never takes the character with it),
+// plays the mounting model for 0.3 s, then shows the seated rider;
+// dismounting plays the other way and stands the character up where it got
+// on (upright, its heading kept). Either ends 0.1 s later by showing the
+// button again.
+//
+// A bike deactivated or destroyed while ridden (or while mounting or
+// dismounting) puts the character back on its feet at least 0.9 m beside
+// where the bike was, upright and facing the bike's heading, hides the
+// rider and asks the mode switch to go back on foot (exit_moto).
 //
 // The requests enter_animation / exit_animation are shared by every bike of
 // a scene: only the bike the player is at acts on them (the one whose volume
@@ -18,6 +26,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/handle.h"
+#include "engine/core/math.h"
 #include "engine/core/sequence.h"
 #include "engine/core/shared_field.h"
 
@@ -49,6 +58,7 @@ class Enter_Trigger_Moto : public engine::Behaviour {
   void onCreate() override;
   void onStart() override;
   void update() override;
+  void lateUpdate() override;
   void onDisable() override;
   void onTriggerEnter(const engine::TriggerContact& c) override;
   void onTriggerExit(const engine::TriggerContact& c) override;
@@ -62,8 +72,13 @@ class Enter_Trigger_Moto : public engine::Behaviour {
   engine::Object* riderObject();
   void showRider();
   void rename(std::string_view name);
+  void hang(engine::Object& p);
+  void follow();
+  void standBeside();
 
   bool player_inside_ = false;
   bool ridden_ = false;
   uint64_t entered_stamp_ = 0;  // order of the player's entries into bike volumes
+  engine::Vec3 hung_position_{0.0f};  // the hung character, in this volume's space
+  engine::Quat hung_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };

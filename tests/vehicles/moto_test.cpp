@@ -19,6 +19,7 @@
 #include "engine/render/content/looks.h"
 #include "engine/render/content/vehicles.h"
 #include "state/shared_state.h"
+#include "vehicles/buttons_controller.h"
 #include "vehicles/buttons_moto.h"
 #include "vehicles/crash_trigger_moto.h"
 #include "vehicles/enter_trigger_moto.h"
@@ -172,7 +173,10 @@ TEST_F(MountTest, MountingHidesTheButtonForPointFourSecondsThenItDismounts) {
   frames(1);
   EXPECT_FALSE(Enter_Trigger_Moto::enter_animation) << "the request is consumed";
   EXPECT_FALSE(player->activeSelf());
-  EXPECT_EQ(player->parent(), part("Bike_A", "Entry")) << "hung under the entry volume";
+  // Hung on the entry volume where it stood, but a top-level object: taking
+  // the bike away never takes the character with it.
+  EXPECT_EQ(player->parent(), nullptr);
+  const Vec3 on_entry = part("Bike_A", "Entry")->inverseTransformPoint(player->position());
   struct Step { float until; bool button, mount, rider, busy; };
   float t = kFrame;
   for (const Step s : {Step{0.28f, false, true, false, true}, Step{0.38f, false, false, true, true},
@@ -189,8 +193,10 @@ TEST_F(MountTest, MountingHidesTheButtonForPointFourSecondsThenItDismounts) {
   // The bike turns and leans while ridden; the character comes off it
   // upright, keeping the heading it turned to with the bike.
   Object* a = part("Bike_A", "Entry")->parent();
-  a->setEulerAngles({0, 40, 15});
+  a->setPositionAndRotation({3, 0, 4}, engine::eulerDegrees({0, 40, 15}));
   frames(2);
+  const Vec3 followed = part("Bike_A", "Entry")->transformPoint(on_entry);
+  EXPECT_LT(glm::length(player->position() - followed), 1e-3f) << "the hidden character rides along";
   Enter_Trigger_Moto::exit_animation = true;
   frames(1);
   EXPECT_FALSE(shown("Bike_A", "Rider"));
@@ -234,7 +240,8 @@ TEST_F(MountTest, OnlyTheBikeThePlayerIsAtActsOnTheSharedRequests) {
   frames(1);
   EXPECT_TRUE(shown("Bike_B", "Mount"));
   EXPECT_FALSE(shown("Bike_A", "Mount"));
-  EXPECT_EQ(player->parent(), part("Bike_B", "Entry"));
+  EXPECT_TRUE(trigger("Bike_B")->ridden());
+  EXPECT_FALSE(trigger("Bike_A")->ridden());
   seconds(0.5f);
   EXPECT_TRUE(shown("Bike_B", "Rider"));
   EXPECT_FALSE(shown("Bike_A", "Rider"));
@@ -297,6 +304,54 @@ TEST_F(MountTest, ABikeAddedOrTakenAwayKeepsTheButtonTruthful) {
   part("Bike_A", "Entry")->parent()->setActive(false);
   frames(1);
   EXPECT_FALSE(Enter_Trigger_Moto::player_on_trigger);
+}
+
+// A bike taken away under its rider (a wreck removed, a deactivated
+// showroom): the character stands again beside where the bike was, upright,
+// and the mode switch is asked to go back on foot.
+TEST_F(MountTest, ABikeTakenAwayWhileRiddenPutsTheCharacterBackOnItsFeetBesideIt) {
+  struct Case {
+    const char* bike;
+    float x;         // where it stands
+    bool destroy;    // else deactivated
+    float mounted;   // s after the mounting request (under 0.3: still getting on)
+  };
+  open(2, 10);
+  for (const Case c : {Case{"Bike_A", 0, false, 0.6f}, Case{"Bike_B", 10, true, 0.1f}}) {
+    SCOPED_TRACE(c.bike);
+    Buttons_Controller::exit_moto = false;
+    Buttons_Controller::driving_moto = true;  // as the mode switch set it at the press
+    walkTo(c.x);
+    Enter_Trigger_Moto::enter_animation = true;
+    frames(1);
+    seconds(c.mounted);
+    ASSERT_TRUE(trigger(c.bike)->ridden());
+    ASSERT_FALSE(player->activeSelf());
+    // Ridden off somewhere, turned and leaning.
+    Object* top = part(c.bike, "Entry")->parent();
+    const Vec3 at(c.x + 2, 0, 6);
+    top->setPositionAndRotation(at, engine::eulerDegrees({0, 90, 20}));
+    frames(2);
+    const Vec3 heading = engine::eulerDegrees({0, 90, 0}) * engine::kForward;
+    Object* rider = part(c.bike, "Rider");
+    if (c.destroy) world.destroy(top);
+    else top->setActive(false);
+    frames(1);
+    ASSERT_EQ(world.find("Player"), player) << "the character outlives the bike";
+    EXPECT_TRUE(player->activeSelf());
+    EXPECT_EQ(player->parent(), nullptr);
+    EXPECT_GT(player->up().y, 0.999f) << "upright";
+    EXPECT_GT(glm::dot(player->forward(), heading), 0.999f) << "facing the bike's way";
+    const Vec3 off = player->position() - at;
+    const float beside = std::abs(glm::dot(off, glm::cross(engine::kUp, heading)));
+    EXPECT_GE(beside, 0.9f - 1e-3f) << "clear of the bike";
+    EXPECT_LE(glm::length(Vec3(off.x, 0, off.z)), 2.3f) << "beside it";
+    EXPECT_NEAR(off.y, 0.0f, 1e-3f) << "on the bike's ground";
+    if (!c.destroy) EXPECT_FALSE(rider->activeSelf()) << "the rider hidden";
+    EXPECT_TRUE(Buttons_Controller::exit_moto) << "back on foot";
+    EXPECT_FALSE(Enter_Trigger_Moto::player_on_trigger);
+    if (!c.destroy) EXPECT_FALSE(trigger(c.bike)->ridden());
+  }
 }
 
 // --- the crash ------------------------------------------------------------------
