@@ -205,8 +205,11 @@ void PhysicsWorld::Impl::removeFromBullet(BodySlot* b) {
     grid.remove(b->body.get());
     b->in_bullet = false;
   }
+  // Every collider's own object: a trigger's, and one left from a collider
+  // that has just stopped being a trigger (its shape is about to be rebuilt,
+  // and Bullet would go on reading the old one).
   for (ColliderSlot* s : b->colliders)
-    if (s->trigger) removeFromBullet(s);
+    if (s->object) removeFromBullet(s);
 }
 
 void PhysicsWorld::Impl::rebuildBody(BodySlot* b) {

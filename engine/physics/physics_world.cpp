@@ -549,6 +549,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
   s.bodies = int(impl_->bodies.size());
   for (auto& j : impl_->joints) s.joints += j->constraint != nullptr;
   s.touching_pairs = int(impl_->touching.size());
+  s.bullet_objects = impl_->dynamics->getNumCollisionObjects();
   s.steps = impl_->steps;
   s.seconds_sync = impl_->time_sync;
   s.seconds_bullet = impl_->time_bullet;

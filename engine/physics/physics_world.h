@@ -93,6 +93,7 @@ class PhysicsWorld : public System {
     int wheels = 0;
     int joints = 0;           // constraints in the simulation now
     int touching_pairs = 0;   // collisions and trigger overlaps after the last step
+    int bullet_objects = 0;   // collision objects in the simulation (bodies, triggers)
     uint64_t steps = 0;
     // Time spent in the steps so far, summed: bringing Bullet up to date
     // with what changed, Bullet's own step, and writing poses back and

@@ -347,10 +347,14 @@ TEST_F(MountTest, ABikeTakenAwayWhileRiddenPutsTheCharacterBackOnItsFeetBesideIt
     EXPECT_GE(beside, 0.9f - 1e-3f) << "clear of the bike";
     EXPECT_LE(glm::length(Vec3(off.x, 0, off.z)), 2.3f) << "beside it";
     EXPECT_NEAR(off.y, 0.0f, 1e-3f) << "on the bike's ground";
-    if (!c.destroy) EXPECT_FALSE(rider->activeSelf()) << "the rider hidden";
+    if (!c.destroy) {
+      EXPECT_FALSE(rider->activeSelf()) << "the rider hidden";
+    }
     EXPECT_TRUE(Buttons_Controller::exit_moto) << "back on foot";
     EXPECT_FALSE(Enter_Trigger_Moto::player_on_trigger);
-    if (!c.destroy) EXPECT_FALSE(trigger(c.bike)->ridden());
+    if (!c.destroy) {
+      EXPECT_FALSE(trigger(c.bike)->ridden());
+    }
   }
 }
 

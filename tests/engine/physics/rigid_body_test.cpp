@@ -19,6 +19,31 @@ TEST_F(RigidBodyTest, BodyFallingOntoBoxComesToRest) {
   EXPECT_TRUE(rb->isSleeping());
 }
 
+// A rider's collider turns into a trigger while seated and back on getting
+// off: each time the body is rebuilt with the new shape, and nothing of the
+// old one stays in the simulation (the trigger's own object once did, still
+// reading the shape it had freed).
+TEST_F(RigidBodyTest, AColliderThatStopsBeingATriggerLeavesNoTriggerBehind) {
+  ground();
+  RigidBody* rider = boxBody("Rider", {0, 1, 0});
+  BoxCollider* shape = rider->object().getComponent<BoxCollider>();
+  steps(2);
+  const int solid = physics->stats().bullet_objects;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    shape->is_trigger = true;
+    steps(2);
+    EXPECT_EQ(physics->stats().triggers, 1);
+    EXPECT_EQ(physics->stats().bullet_objects, solid + 1) << "the body and its trigger";
+    shape->is_trigger = false;
+    steps(2);
+    EXPECT_EQ(physics->stats().triggers, 0);
+    EXPECT_EQ(physics->stats().bullet_objects, solid) << "the body alone";
+  }
+  seconds(1.0f);
+  EXPECT_NEAR(rider->object().position().y, 0.5f, 0.1f) << "solid again: it stands on the ground";
+}
+
 TEST_F(RigidBodyTest, ForceModesChangeVelocityByTheirOwnRule) {
   struct Case {
     ForceMode mode;
