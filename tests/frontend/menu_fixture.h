@@ -18,6 +18,7 @@
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 #include "state/shared_state.h"
+#include "tests/game_world.h"
 
 namespace menutest {
 
@@ -38,11 +39,7 @@ inline json object(const std::string& name, json components = json::array(),
 }
 inline json scene(std::vector<json> objects) { return {{"objects", objects}}; }
 
-inline engine::WorldOptions gameAssets() {
-  engine::WorldOptions o;
-  o.assets_dir = STREETHEAT_ASSETS_DIR;
-  return o;
-}
+using testworld::gameAssets;
 
 class MenuTest : public ::testing::Test {
  protected:

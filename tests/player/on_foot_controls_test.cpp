@@ -18,16 +18,13 @@
 #include "player/button_virtual.h"
 #include "player/hide_ui.h"
 #include "player/mobile_hud_animation.h"
+#include "tests/game_world.h"
 
 using json = nlohmann::json;
 
 namespace {
 
-std::string logText() {
-  std::string all;
-  for (const engine::LogLine& l : engine::Log::lines()) all += l.text + "\n";
-  return all;
-}
+using testworld::logText;
 
 json button(const std::string& name, float x) {
   return {{"name", name},

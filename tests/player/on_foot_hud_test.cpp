@@ -25,24 +25,16 @@
 #include "player/game_manager_and_ui.h"
 #include "player/third_person_controller.h"
 #include "player/weapon.h"
+#include "tests/game_world.h"
 
 using json = nlohmann::json;
 
 namespace {
 
+using testworld::gameAssets;
+using testworld::logText;
+
 constexpr float kFrame = 1.0f / 60.0f;
-
-std::string logText() {
-  std::string all;
-  for (const engine::LogLine& l : engine::Log::lines()) all += l.text + "\n";
-  return all;
-}
-
-engine::WorldOptions gameAssets() {
-  engine::WorldOptions o;
-  o.assets_dir = STREETHEAT_ASSETS_DIR;
-  return o;
-}
 
 class OnFootHudTest : public ::testing::Test {
  protected:

@@ -31,6 +31,7 @@
 #include "vehicles/player_enter_exit_controller.h"
 #include "vehicles/pops_and_bangs.h"
 #include "vehicles/steering_wheel.h"
+#include "tests/game_world.h"
 
 using json = nlohmann::json;
 using engine::kits::CarPhysicsController;
@@ -38,19 +39,10 @@ using engine::kits::CarPlayerControls;
 
 namespace {
 
+using testworld::gameAssets;
+using testworld::logText;
+
 constexpr float kFrame = 1.0f / 60.0f;
-
-std::string logText() {
-  std::string all;
-  for (const engine::LogLine& l : engine::Log::lines()) all += l.text + "\n";
-  return all;
-}
-
-engine::WorldOptions gameAssets() {
-  engine::WorldOptions o;
-  o.assets_dir = STREETHEAT_ASSETS_DIR;
-  return o;
-}
 
 class CarDrivingPanelTest : public ::testing::Test {
  protected:

@@ -24,6 +24,7 @@
 #include "vehicles/crash_trigger_moto.h"
 #include "vehicles/enter_trigger_moto.h"
 #include "vehicles/player_vehicle_creator.h"
+#include "tests/game_world.h"
 
 using json = nlohmann::json;
 using engine::Object;
@@ -43,13 +44,10 @@ ENGINE_REGISTER(CameraSwitchProbe) { t.method("CameraSwitch", &CameraSwitchProbe
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using testworld::gameAssets;
+using testworld::logText;
 
-std::string logText() {
-  std::string all;
-  for (const engine::LogLine& l : engine::Log::lines()) all += l.text + "\n";
-  return all;
-}
+constexpr float kFrame = 1.0f / 60.0f;
 
 json object(const std::string& name, json components = json::array(), json extra = json::object()) {
   json o = {{"name", name}, {"components", components}};
@@ -57,15 +55,9 @@ json object(const std::string& name, json components = json::array(), json extra
   return o;
 }
 
-engine::WorldOptions assets() {
-  engine::WorldOptions o;
-  o.assets_dir = STREETHEAT_ASSETS_DIR;
-  return o;
-}
-
 class MotoTest : public ::testing::Test {
  protected:
-  MotoTest() : world(assets()) {}
+  MotoTest() : world(gameAssets()) {}
   void SetUp() override {
     state::resetSharedState();
     engine::Log::setEcho(false);

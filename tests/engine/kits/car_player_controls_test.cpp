@@ -23,18 +23,15 @@
 #include "engine/ui/button.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_rect.h"
+#include "tests/game_world.h"
 
 namespace engine::test {
 namespace {
 
+using testworld::logText;
+
 using kits::CarPlayerControls;
 constexpr float kFrame = 0.02f;
-
-std::string logText() {
-  std::string all;
-  for (const LogLine& l : Log::lines()) all += l.text + "\n";
-  return all;
-}
 
 WorldOptions assetOptions() {
   WorldOptions o;

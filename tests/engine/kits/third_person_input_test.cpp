@@ -15,16 +15,13 @@
 #include "engine/kits/virtual_controls.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
+#include "tests/game_world.h"
 
 using json = nlohmann::json;
 
 namespace {
 
-std::string logText() {
-  std::string all;
-  for (const engine::LogLine& l : engine::Log::lines()) all += l.text + "\n";
-  return all;
-}
+using testworld::logText;
 
 using engine::kits::TpAxis;
 using engine::kits::TpButton;
