@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/kits/car_chase_camera.h"
 #include "engine/kits/car_physics_controller.h"
+#include "engine/kits/panel_buttons.h"
 #include "engine/kits/rev_counter.h"
 #include "engine/ui/button.h"
 
@@ -109,23 +110,13 @@ void CarPlayerControls::onEnable() {
 }
 
 void CarPlayerControls::showTouchControls() {
-  Object* touch = touch_controls.get();
-  const bool want = world().app().mobile();
-  if (touch && touch->activeSelf() != want) touch->setActive(want);
+  showOnTouchScreens(touch_controls.get(), world().app().mobile());
 }
 
 void CarPlayerControls::pressHorn(bool down) {
   if (down == horn_down_) return;
   horn_down_ = down;
-  ui::Button* b = horn.get() ? horn->getComponent<ui::Button>() : nullptr;
-  if (!b) return;
-  if (down && b->interactable()) {
-    b->pointerEnter();
-    b->pointerDown();
-  } else if (!down) {
-    b->pointerUp();
-    b->pointerExit();
-  }
+  holdLikeAFinger(horn.get() ? horn->getComponent<ui::Button>() : nullptr, down);
 }
 
 void CarPlayerControls::onDisable() {

@@ -14,6 +14,7 @@
 #include "engine/kits/moto_camera.h"
 #include "engine/kits/motorbike_physics_controller.h"
 #include "engine/kits/motorbike_rider.h"
+#include "engine/kits/panel_buttons.h"
 #include "engine/render/content/vehicles.h"
 #include "engine/ui/button.h"
 
@@ -150,24 +151,14 @@ void MotorbikeControls::release() {
 }
 
 void MotorbikeControls::showTouchControls() {
-  Object* touch = touch_controls.get();
-  const bool want = world().app().mobile();
-  if (touch && touch->activeSelf() != want) touch->setActive(want);
+  showOnTouchScreens(touch_controls.get(), world().app().mobile());
 }
 
 void MotorbikeControls::pressHorn(bool down) {
   if (down == horn_down_) return;
   horn_down_ = down;
   Object* o = horn_button.get();
-  auto* b = o ? o->getComponent<ui::Button>() : nullptr;
-  if (!b) return;
-  if (down && b->interactable()) {
-    b->pointerEnter();
-    b->pointerDown();
-  } else if (!down) {
-    b->pointerUp();
-    b->pointerExit();
-  }
+  holdLikeAFinger(o ? o->getComponent<ui::Button>() : nullptr, down);
 }
 
 void MotorbikeControls::update() {
