@@ -26,6 +26,7 @@
 #include "player/third_person_controller.h"
 #include "player/weapon.h"
 #include "tests/game_world.h"
+#include "tests/phone_layout.h"
 
 using json = nlohmann::json;
 
@@ -319,29 +320,13 @@ TEST_F(OnFootHudTest, TheScopeShowsOnlyWhileAimingAnArmedScopeWeaponThatHasAPict
 
 // --- where the touch controls sit --------------------------------------------
 
-struct Phone {
-  const char* name;
-  int w, h;                 // pixels, landscape
-  engine::ui::Insets safe;  // pixels: a notch or rounded corners
-  bool banner;              // the advertising banner over the top edge
-};
-
-// The smallest phone the layout is for: a 5-inch 16:9 screen, whose short
-// side is 62 mm; larger phones show everything larger in millimetres.
-constexpr float kShortSideMm = 62.0f;
-// A thumb needs at least this much under it.
-constexpr float kThumbMm = 9.0f;
-// The banner's band in interface units (the advertising service's size).
-constexpr float kBannerUnits = 90.0f;
+using phonelayout::Phone;
+using phonelayout::Placed;
 
 class OnFootHudLayoutTest : public OnFootHudTest, public ::testing::WithParamInterface<Phone> {
  protected:
   void openOnPhone() {
-    const Phone& p = GetParam();
-    world.app().setDisplay({p.w, p.h});
-    auto* ui = world.system<engine::ui::UiSystem>();
-    ui->setSafeInsets(p.safe);
-    ui->setReservedInsets(p.banner ? engine::ui::Insets{0, 0, kBannerUnits, 0} : engine::ui::Insets{});
+    phonelayout::usePhone(world, GetParam());
     world.app().setMobile(true);
     json player = {{"name", "Player"}, {"components", json::array({{{"type", "ThirdPersonController"}}})}};
     world.scenes().addScene("PhoneYard", {{"objects",
@@ -355,11 +340,6 @@ class OnFootHudLayoutTest : public OnFootHudTest, public ::testing::WithParamInt
     gm_->PlayerCharacter = player_;
     seconds(0.2f);
   }
-  struct Placed {
-    std::string name;
-    engine::ui::Rect rect;
-    bool touch;  // a control a finger goes on
-  };
   // What is on screen now: every touch control and the interface's boxes.
   std::vector<Placed> placed() {
     std::vector<Placed> out;
@@ -372,26 +352,7 @@ class OnFootHudLayoutTest : public OnFootHudTest, public ::testing::WithParamInt
     return out;
   }
   void expectClearAndThumbSized(const std::vector<Placed>& all) {
-    const Phone& p = GetParam();
-    const engine::ui::Rect area = world.system<engine::ui::UiSystem>()->screen(world).layoutArea();
-    const float px_per_mm = float(p.h) / kShortSideMm;
-    for (size_t i = 0; i < all.size(); ++i) {
-      const Placed& a = all[i];
-      SCOPED_TRACE(a.name);
-      EXPECT_GE(a.rect.left(), area.left() - 0.5f);
-      EXPECT_LE(a.rect.right(), area.right() + 0.5f);
-      EXPECT_GE(a.rect.top(), area.top() - 0.5f) << "under the banner or the notch";
-      EXPECT_LE(a.rect.bottom(), area.bottom() + 0.5f);
-      if (a.touch) {
-        EXPECT_GE(std::min(a.rect.w, a.rect.h) / px_per_mm, kThumbMm);
-      }
-      for (size_t k = i + 1; k < all.size(); ++k) {
-        const engine::ui::Rect& b = all[k].rect;
-        const bool apart = a.rect.right() <= b.left() || b.right() <= a.rect.left() ||
-                           a.rect.bottom() <= b.top() || b.bottom() <= a.rect.top();
-        EXPECT_TRUE(apart) << "overlaps " << all[k].name;
-      }
-    }
+    phonelayout::expectClearAndThumbSized(world, GetParam(), all);
   }
 };
 
@@ -410,13 +371,7 @@ TEST_P(OnFootHudLayoutTest, EveryTouchControlIsThumbSizedInsideTheSafeAreaAndOve
   expectClearAndThumbSized(riding);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phones, OnFootHudLayoutTest,
-    ::testing::Values(Phone{"16x9", 1920, 1080, {}, false}, Phone{"16x9_banner", 1920, 1080, {}, true},
-                      Phone{"20x9_banner", 2400, 1080, {}, true},
-                      Phone{"20x9_notch_left_banner", 2400, 1080, {110, 0, 0, 0}, true},
-                      Phone{"20x9_notch_right", 2400, 1080, {0, 110, 0, 0}, false},
-                      Phone{"19x9_corners_banner", 2280, 1080, {60, 60, 0, 40}, true}),
-    [](const ::testing::TestParamInfo<Phone>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Phones, OnFootHudLayoutTest, ::testing::ValuesIn(phonelayout::phones()),
+                         [](const ::testing::TestParamInfo<Phone>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "vehicles/pops_and_bangs.h"
 #include "vehicles/steering_wheel.h"
 #include "tests/game_world.h"
+#include "tests/phone_layout.h"
 
 using json = nlohmann::json;
 using engine::kits::CarPhysicsController;
@@ -277,27 +278,12 @@ TEST_F(CarDrivingPanelTest, InTheCityGettingInSwitchesToTheCarCameraAndGettingOu
 
 // --- where the touch controls sit --------------------------------------------
 
-struct Phone {
-  const char* name;
-  int w, h;                 // pixels, landscape
-  engine::ui::Insets safe;  // pixels: a notch or rounded corners
-  bool banner;              // the advertising banner over the top edge
-};
-
-// The smallest phone the layout is for: a 5-inch 16:9 screen, 62 mm on its
-// short side; a thumb needs 9 mm; the banner's band in interface units.
-constexpr float kShortSideMm = 62.0f;
-constexpr float kThumbMm = 9.0f;
-constexpr float kBannerUnits = 90.0f;
+using phonelayout::Phone;
+using phonelayout::Placed;
 
 class CarDrivingPanelLayoutTest : public CarDrivingPanelTest,
                                   public ::testing::WithParamInterface<std::tuple<Phone, int>> {
  protected:
-  struct Placed {
-    std::string name;
-    engine::ui::Rect rect;
-    bool touch;
-  };
   std::vector<Placed> placed() {
     std::vector<Placed> out;
     for (engine::ui::Button* b : world.findObjectsOfType<engine::ui::Button>())
@@ -307,35 +293,13 @@ class CarDrivingPanelLayoutTest : public CarDrivingPanelTest,
     return out;
   }
   void expectClearAndThumbSized(const std::vector<Placed>& all) {
-    const Phone& p = std::get<0>(GetParam());
-    const engine::ui::Rect area = world.system<engine::ui::UiSystem>()->screen(world).layoutArea();
-    const float px_per_mm = float(p.h) / kShortSideMm;
-    for (size_t i = 0; i < all.size(); ++i) {
-      const Placed& a = all[i];
-      SCOPED_TRACE(a.name);
-      EXPECT_GE(a.rect.left(), area.left() - 0.5f);
-      EXPECT_LE(a.rect.right(), area.right() + 0.5f);
-      EXPECT_GE(a.rect.top(), area.top() - 0.5f) << "under the banner or the notch";
-      EXPECT_LE(a.rect.bottom(), area.bottom() + 0.5f);
-      if (a.touch) {
-        EXPECT_GE(std::min(a.rect.w, a.rect.h) / px_per_mm, kThumbMm);
-      }
-      for (size_t k = i + 1; k < all.size(); ++k) {
-        const engine::ui::Rect& b = all[k].rect;
-        const bool apart = a.rect.right() <= b.left() || b.right() <= a.rect.left() ||
-                           a.rect.bottom() <= b.top() || b.bottom() <= a.rect.top();
-        EXPECT_TRUE(apart) << "overlaps " << all[k].name;
-      }
-    }
+    phonelayout::expectClearAndThumbSized(world, std::get<0>(GetParam()), all);
   }
 };
 
 TEST_P(CarDrivingPanelLayoutTest, EveryTouchControlIsThumbSizedInsideTheSafeAreaAndOverlapsNothing) {
   const auto& [p, scheme] = GetParam();
-  world.app().setDisplay({p.w, p.h});
-  auto* ui = world.system<engine::ui::UiSystem>();
-  ui->setSafeInsets(p.safe);
-  ui->setReservedInsets(p.banner ? engine::ui::Insets{0, 0, kBannerUnits, 0} : engine::ui::Insets{});
+  phonelayout::usePhone(world, p);
   world.app().setMobile(true);
   Controller::control = scheme;
   ASSERT_NO_FATAL_FAILURE(open());
@@ -354,12 +318,7 @@ TEST_P(CarDrivingPanelLayoutTest, EveryTouchControlIsThumbSizedInsideTheSafeArea
 
 INSTANTIATE_TEST_SUITE_P(
     Phones, CarDrivingPanelLayoutTest,
-    ::testing::Combine(::testing::Values(Phone{"16x9", 1920, 1080, {}, false}, Phone{"16x9_banner", 1920, 1080, {}, true},
-                                         Phone{"20x9_banner", 2400, 1080, {}, true},
-                                         Phone{"20x9_notch_left_banner", 2400, 1080, {110, 0, 0, 0}, true},
-                                         Phone{"20x9_notch_right", 2400, 1080, {0, 110, 0, 0}, false},
-                                         Phone{"19x9_corners_banner", 2280, 1080, {60, 60, 0, 40}, true}),
-                       ::testing::Values(0, 1)),
+    ::testing::Combine(::testing::ValuesIn(phonelayout::phones()), ::testing::Values(0, 1)),
     [](const ::testing::TestParamInfo<std::tuple<Phone, int>>& info) {
       return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_tilt" : "_buttons");
     });
