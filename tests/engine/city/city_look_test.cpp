@@ -3,13 +3,11 @@
 // night screenshots from six places (GL, under xvfb-run).
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <set>
 
 #include "engine/city/city_generator.h"
 #include "engine/city/city_visuals.h"
@@ -22,6 +20,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render.h"
 #include "engine/render/renderer.h"
+#include "tests/integration/menus/screenshot_check.h"
 
 namespace engine::city {
 namespace {
@@ -145,25 +144,13 @@ TEST(CityLookShots, SixPlacesByDayAndByNight) {
       const std::filesystem::path file = dir / (std::string("City_") + v.name + (night ? "_Night" : "_Day") + ".png");
       std::string error;
       ASSERT_TRUE(screenshot(*world, file, &error)) << error;
-      int w = 0, h = 0, c = 0;
-      unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &c, 3);
-      ASSERT_TRUE(px) << file;
-      EXPECT_EQ(w * 9, h * 16) << file << ": 16:9";
+      const screenshot_check::ImageStats s = screenshot_check::measure(file);
+      ASSERT_GT(s.width, 0) << file;
+      EXPECT_EQ(s.width * 9, s.height * 16) << file << ": 16:9";
       // A city, not a cleared screen: many colours, light and dark.
-      std::set<int> colours;
-      double sum = 0, sum2 = 0;
-      const size_t n = size_t(w) * size_t(h);
-      for (size_t i = 0; i < n; ++i) {
-        const unsigned char* p = px + i * 3;
-        colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
-        const double y = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-        sum += y;
-        sum2 += y * y;
-      }
-      stbi_image_free(px);
-      const double mean = sum / double(n);
-      EXPECT_GT(colours.size(), 250u) << file;
-      EXPECT_GT(std::sqrt(sum2 / double(n) - mean * mean), 12.0) << file;
+      const double mean = s.luminance_mean;
+      EXPECT_GT(s.colours, 250u) << file;
+      EXPECT_GT(s.luminance_spread, 12.0) << file;
       if (night) {
         EXPECT_LT(mean, 100.0) << file << ": night is dark";
       } else {

@@ -3,13 +3,11 @@
 // a crash: written to docs/screenshots (GL, under xvfb-run).
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <set>
 
 #include "engine/city/city_generator.h"
 #include "engine/city/city_visuals.h"
@@ -25,29 +23,17 @@
 #include "engine/render/content/vehicles.h"
 #include "engine/render/render.h"
 #include "engine/render/renderer.h"
+#include "tests/integration/menus/screenshot_check.h"
 
 namespace engine::city {
 namespace {
 
 // Many colours, light and dark: a scene, not a cleared screen.
 void expectAPicture(const std::filesystem::path& file) {
-  int w = 0, h = 0, c = 0;
-  unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &c, 3);
-  ASSERT_TRUE(px) << file;
-  std::set<int> colours;
-  double sum = 0, sum2 = 0;
-  const size_t n = size_t(w) * size_t(h);
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char* p = px + i * 3;
-    colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
-    const double y = 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2];
-    sum += y;
-    sum2 += y * y;
-  }
-  stbi_image_free(px);
-  const double mean = sum / double(n);
-  EXPECT_GT(colours.size(), 200u) << file;
-  EXPECT_GT(std::sqrt(sum2 / double(n) - mean * mean), 12.0) << file;
+  const screenshot_check::ImageStats s = screenshot_check::measure(file);
+  ASSERT_GT(s.width, 0) << file;
+  EXPECT_GT(s.colours, 200u) << file;
+  EXPECT_GT(s.luminance_spread, 12.0) << file;
 }
 
 TEST(MotorbikeShots, RiddenOnTheAvenueInEveryViewLeaningAndCrashing) {

@@ -16,6 +16,7 @@ inline bool haveXvfb() { return std::system("command -v xvfb-run > /dev/null 2>&
 
 struct ImageStats {
   int width = 0, height = 0;
+  double luminance_mean = 0;    // 0..255
   double luminance_spread = 0;  // standard deviation, 0..255
   size_t colours = 0;           // distinct colours at 5 bits per channel
 };
@@ -37,6 +38,7 @@ inline ImageStats measure(const std::filesystem::path& png) {
   }
   stbi_image_free(px);
   const double mean = sum / double(n);
+  s.luminance_mean = mean;
   s.luminance_spread = std::sqrt(std::max(0.0, sum2 / double(n) - mean * mean));
   s.colours = colours.size();
   return s;
